@@ -1,0 +1,129 @@
+// The arithmetic and the speech-processing toolkit that encoder and decoder share.
+//
+// Every routine is written once here and acts on the calling object's own
+// overflow_flag, carry_flag and random seed, so two codec objects never
+// influence each other. The basic operators are inline (basic_op.h,
+// oper_32b.h): they are the inner loop of everything.
+#ifndef BRENVO_G729A_CODEC_BASE_H
+#define BRENVO_G729A_CODEC_BASE_H
+
+#include "g729a_types.h"
+
+namespace brenvo {
+
+class G729ACodecBase {
+public:
+    // Saturation flag of the basic operators: 0 or 1.
+    Word32 overflow_flag = 0;
+    // Carry flag of the carry operators: 0 or 1.
+    Word32 carry_flag = 0;
+    // State of Random(); per object so streams stay independent.
+    Word16 seed = SEED_INIT;
+
+    static constexpr Word16 SEED_INIT = 21845;
+
+    // ---- Basic operators (basic_op.h) ----
+    Word16 sature(Word32 L_var1);
+    Word16 add(Word16 var1, Word16 var2);
+    Word16 sub(Word16 var1, Word16 var2);
+    Word16 abs_s(Word16 var1);
+    Word16 negate(Word16 var1);
+    Word16 mult(Word16 var1, Word16 var2);
+    Word16 mult_r(Word16 var1, Word16 var2);
+    Word32 L_mult(Word16 var1, Word16 var2);
+    Word16 extract_h(Word32 L_var1);
+    Word16 extract_l(Word32 L_var1);
+    Word16 round(Word32 L_var1);
+    Word32 L_add(Word32 L_var1, Word32 L_var2);
+    Word32 L_sub(Word32 L_var1, Word32 L_var2);
+    Word32 L_mac(Word32 L_var3, Word16 var1, Word16 var2);
+    Word32 L_msu(Word32 L_var3, Word16 var1, Word16 var2);
+    Word16 mac_r(Word32 L_var3, Word16 var1, Word16 var2);
+    Word16 msu_r(Word32 L_var3, Word16 var1, Word16 var2);
+    Word32 L_negate(Word32 L_var1);
+    Word32 L_abs(Word32 L_var1);
+    Word32 L_deposit_h(Word16 var1);
+    Word32 L_deposit_l(Word16 var1);
+    Word32 L_shl(Word32 L_var1, Word16 var2);
+    Word32 L_shr(Word32 L_var1, Word16 var2);
+    Word32 L_shr_r(Word32 L_var1, Word16 var2);
+    Word16 shl(Word16 var1, Word16 var2);
+    Word16 shr(Word16 var1, Word16 var2);
+    Word16 shr_r(Word16 var1, Word16 var2);
+    Word16 norm_s(Word16 var1);
+    Word16 norm_l(Word32 L_var1);
+    Word16 div_s(Word16 var1, Word16 var2);
+    Word32 L_add_c(Word32 L_var1, Word32 L_var2);
+    Word32 L_sub_c(Word32 L_var1, Word32 L_var2);
+    Word32 L_macNs(Word32 L_var3, Word16 var1, Word16 var2);
+    Word32 L_msuNs(Word32 L_var3, Word16 var1, Word16 var2);
+    Word32 L_sat(Word32 L_var1);
+
+    // ---- Split-form (double precision) operators (oper_32b.h) ----
+    void L_Extract(Word32 L_32, Word16* hi, Word16* lo);
+    Word32 L_Comp(Word16 hi, Word16 lo);
+    Word32 Mpy_32(Word16 hi1, Word16 lo1, Word16 hi2, Word16 lo2);
+    Word32 Mpy_32_16(Word16 hi, Word16 lo, Word16 n);
+    Word32 Div_32(Word32 L_num, Word16 denom_hi, Word16 denom_lo);
+
+    // ---- Math functions (dspfunc.cpp) ----
+    Word32 Inv_sqrt(Word32 L_x);
+    void Log2(Word32 L_x, Word16* exponent, Word16* fraction);
+    Word32 Pow2(Word16 exponent, Word16 fraction);
+
+    // ---- Vector utilities (util.cpp) ----
+    void Set_zero(Word16 x[], Word16 L);
+    void Copy(const Word16 x[], Word16 y[], Word16 L);
+    Word16 Random();
+
+    // ---- Filters and fractional-delay interpolation (filter.cpp, pred_lt3.cpp) ----
+    void Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg);
+    void Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
+                  Word16 update);
+    void Weight_Az(const Word16 a[], Word16 gamma, Word16 m, Word16 ap[]);
+    void Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word16 L_subfr);
+
+    // ---- LSP / LSF / LP conversions (lpcfunc.cpp) ----
+    void Lsf_lsp2(const Word16 lsf[], Word16 lsp[], Word16 m);
+    void Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m);
+    void Get_lsp_pol(const Word16* lsp, Word32* f);
+    void Lsp_Az(const Word16 lsp[], Word16 a[]);
+    void Int_qlpc(const Word16 lsp_old[], const Word16 lsp_new[], Word16 Az[]);
+
+    // ---- LSP codebook reconstruction and predictor memory (lspgetq.cpp) ----
+    void Lsp_get_quant(const Word16 lspcb1[][M], const Word16 lspcb2[][M], Word16 code0,
+                       Word16 code1, Word16 code2, const Word16 fg[][M], Word16 freq_prev[][M],
+                       Word16 lspq[], const Word16 fg_sum[]);
+    void Lsp_expand_1(Word16 buf[], Word16 gap);
+    void Lsp_expand_2(Word16 buf[], Word16 gap);
+    void Lsp_expand_1_2(Word16 buf[], Word16 gap);
+    void Lsp_prev_compose(const Word16 lsp_ele[], Word16 lsp[], const Word16 fg[][M],
+                          const Word16 freq_prev[][M], const Word16 fg_sum[]);
+    void Lsp_prev_extract(const Word16 lsp[], Word16 lsp_ele[], const Word16 fg[][M],
+                          const Word16 freq_prev[][M], const Word16 fg_sum_inv[]);
+    void Lsp_prev_update(const Word16 lsp_ele[], Word16 freq_prev[][M]);
+    void Lsp_stability(Word16 buf[]);
+
+    // ---- Gain prediction (gainpred.cpp) ----
+    void Gain_predict(const Word16 past_qua_en[], const Word16 code[], Word16 L_subfr,
+                      Word16* gcode0, Word16* exp_gcode0);
+    void Gain_update(Word16 past_qua_en[], Word32 L_gbk12);
+    void Gain_update_erasure(Word16 past_qua_en[]);
+
+    // ---- Pitch parity (p_parity.cpp) ----
+    Word16 Parity_Pitch(Word16 pitch_index);
+    Word16 Check_Parity_Pitch(Word16 pitch_index, Word16 parity);
+
+protected:
+    G729ACodecBase() = default;
+    ~G729ACodecBase() = default;
+    G729ACodecBase(const G729ACodecBase&) = default;
+    G729ACodecBase& operator=(const G729ACodecBase&) = default;
+};
+
+}  // namespace brenvo
+
+#include "basic_op.h"
+#include "oper_32b.h"
+
+#endif
