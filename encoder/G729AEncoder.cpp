@@ -1,1 +1,114 @@
-// Not written yet.
+// The encoder object: construction, stream reset, and Encode, which runs the
+// analysis frame by frame and packs each parameter vector into 10 bytes.
+#include "G729AEncoder.h"
+
+#include <cstring>
+
+#include "tab_ld8a.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr Word16 PAST_QUA_EN_INIT = -14336;  // -14 dB in Q10
+
+// Stores the 32-bit accumulator most significant byte first.
+inline void store_word(UWord32 acc, unsigned char*& pos) {
+    pos[0] = static_cast<unsigned char>(acc >> 24);
+    pos[1] = static_cast<unsigned char>(acc >> 16);
+    pos[2] = static_cast<unsigned char>(acc >> 8);
+    pos[3] = static_cast<unsigned char>(acc);
+    pos += 4;
+}
+
+}  // namespace
+
+G729AEncoder::G729AEncoder() {
+    overflow_flag = 0;
+    carry_flag = 0;
+    seed = SEED_INIT;
+
+    std::memset(old_speech, 0, sizeof(old_speech));
+    std::memset(old_wsp, 0, sizeof(old_wsp));
+    std::memset(old_exc, 0, sizeof(old_exc));
+    speech = nullptr;
+    p_window = nullptr;
+    new_speech = nullptr;
+    wsp = nullptr;
+    exc = nullptr;
+    std::memset(lsp_old_q, 0, sizeof(lsp_old_q));
+    std::memset(mem_w0, 0, sizeof(mem_w0));
+    std::memset(mem_w, 0, sizeof(mem_w));
+    std::memset(mem_zero, 0, sizeof(mem_zero));
+    sharp = 0;
+
+    Copy(g_en_lsp_old, lsp_old, M);
+    Copy(g_en_old_A, old_A, MP1);
+    old_rc[0] = 0;
+    old_rc[1] = 0;
+    std::memset(freq_prev, 0, sizeof(freq_prev));
+    for (Word32& e : L_exc_err) e = 0;
+    for (Word16& e : past_qua_en) e = PAST_QUA_EN_INIT;
+    std::memset(prm, 0, sizeof(prm));
+
+    Init_Pre_Process();
+    Init_Coder_ld8a();
+    std::memset(prm, 0, sizeof(prm));
+
+    bit_acc = 0;
+    bit_count = 0;
+    out_pos = nullptr;
+}
+
+G729AEncoder::~G729AEncoder() = default;
+
+// lsp_old, old_A, old_rc and the flags carry over; the gain predictor memory
+// and the seed are per stream here and start again.
+void G729AEncoder::Init() {
+    Init_Pre_Process();
+    Init_Coder_ld8a();
+    std::memset(prm, 0, sizeof(prm));
+    for (Word16& e : past_qua_en) e = PAST_QUA_EN_INIT;
+    seed = SEED_INIT;
+}
+
+void G729AEncoder::Encode(const short* samples, unsigned char* out, int count,
+                          unsigned int& out_bytes) {
+    out_bytes = 0;
+    out_pos = out;
+    bit_acc = 0;
+    bit_count = 0;
+
+    const int frames = count / L_FRAME;  // a partial frame is ignored
+    for (int k = 0; k < frames; k++) {
+        std::memcpy(new_speech, samples + k * L_FRAME, L_FRAME * sizeof(Word16));
+        Pre_Process(new_speech, L_FRAME);
+        Coder_ld8a(prm);
+
+        // Each entry goes in most significant bit first; the accumulator is
+        // stored whenever a field runs past its 32 bits.
+        for (int i = 0; i < PRM_SIZE; i++) {
+            const Word32 width = bitsno[i];
+            const UWord32 value = static_cast<UWord32>(prm[i]) & ((1u << width) - 1u);
+            bit_count += width;
+            if (bit_count <= 32) {
+                bit_acc |= value << (32 - bit_count);
+            } else {
+                const Word32 over = bit_count - 32;
+                bit_acc |= value >> over;
+                store_word(bit_acc, out_pos);
+                bit_count = over;
+                bit_acc = value << (32 - over);
+            }
+        }
+        out_bytes += FRAME_BYTES;
+    }
+
+    // 80 bits a frame: 16 bits remain after an odd number of frames, 32 after an even one.
+    for (Word32 n = 0; n < bit_count; n += 8) {
+        *out_pos++ = static_cast<unsigned char>(bit_acc >> 24);
+        bit_acc <<= 8;
+    }
+}
+
+}  // namespace brenvo

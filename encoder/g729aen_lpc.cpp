@@ -1,1 +1,307 @@
-// Not written yet.
+// LP analysis (windowed autocorrelation, lag window, Levinson-Durbin) and the
+// conversion of the LP filter to line spectral pairs.
+#include "G729AEncoder.h"
+#include "tab_ld8a.h"
+
+namespace brenvo {
+
+namespace {
+constexpr Word16 NC_POL = M / 2;          // order of the reduced sum/difference polynomials
+constexpr Word16 RC_LIMIT = 32750;        // |k| above this (0.99945 in Q15) is unstable
+
+// Shared body of Chebps_11 and Chebps_10: one_hi is 1.0 as a high half,
+// two_x the multiplier that makes 2x, final_shift the step to Q30.
+Word16 cheb_eval(G729AEncoder& e, Word16 x, const Word16 f[], Word16 n, Word16 one_hi,
+                 Word16 two_x, Word16 final_shift) {
+    Word16 b0_h, b0_l, b1_h, b1_l;
+    Word16 b2_h = one_hi;
+    Word16 b2_l = 0;
+
+    Word32 t0 = e.L_mult(x, two_x);
+    t0 = e.L_mac(t0, f[1], 4096);  // 2x + f[1]
+    e.L_Extract(t0, &b1_h, &b1_l);
+
+    for (Word16 i = 2; i < n; i++) {
+        t0 = e.Mpy_32_16(b1_h, b1_l, x);
+        t0 = e.L_shl(t0, 1);  // 2x*b1
+        t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
+        t0 = e.L_msu(t0, b2_l, 1);  // - b2
+        t0 = e.L_mac(t0, f[i], 4096);  // + f[i]
+        e.L_Extract(t0, &b0_h, &b0_l);
+        b2_h = b1_h;
+        b2_l = b1_l;
+        b1_h = b0_h;
+        b1_l = b0_l;
+    }
+
+    t0 = e.Mpy_32_16(b1_h, b1_l, x);  // x*b1, not doubled
+    t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
+    t0 = e.L_msu(t0, b2_l, 1);
+    t0 = e.L_mac(t0, f[n], 2048);  // + f[n]/2
+
+    t0 = e.L_shl(t0, final_shift);  // saturating
+    return e.extract_h(t0);
+}
+
+}  // namespace
+
+// r[0..m] of the windowed 240 samples, normalised, in split form.
+void G729AEncoder::Autocorr(const Word16 x[], Word16 m, Word16 r_h[], Word16 r_l[]) {
+    Word16 y[L_WINDOW];
+    Word32 sum;
+    Word16 i, j, norm;
+
+    for (i = 0; i < L_WINDOW; i++) y[i] = mult_r(x[i], hamwindow[i]);
+
+    // Energy; on saturation divide the windowed samples by 4 and start over.
+    // shr() leaves the flag alone, so the loop test sees the L_mac overflow.
+    do {
+        overflow_flag = 0;
+        sum = 1;  // never zero, so r_h[0] >= 16384 after normalisation
+        for (i = 0; i < L_WINDOW; i++) sum = L_mac(sum, y[i], y[i]);
+        if (overflow_flag != 0) {
+            for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 2);
+        }
+    } while (overflow_flag != 0);
+
+    norm = norm_l(sum);
+    sum = L_shl(sum, norm);
+    L_Extract(sum, &r_h[0], &r_l[0]);
+
+    // The other lags use the shift of r[0], so they stay below it.
+    for (i = 1; i <= m; i++) {
+        sum = 0;
+        for (j = 0; j < L_WINDOW - i; j++) sum = L_mac(sum, y[j], y[j + i]);
+        sum = L_shl(sum, norm);
+        L_Extract(sum, &r_h[i], &r_l[i]);
+    }
+}
+
+void G729AEncoder::Lag_window(Word16 m, Word16 r_h[], Word16 r_l[]) {
+    for (Word16 i = 1; i <= m; i++) {
+        const Word32 x = Mpy_32(r_h[i], r_l[i], lag_h[i - 1], lag_l[i - 1]);
+        L_Extract(x, &r_h[i], &r_l[i]);
+    }
+}
+
+// Order-10 recursion in split form. Coefficients are kept in Q27 (Ah/Al) so
+// that |a| up to 16 fits; alpha is the normalised prediction-error energy.
+// An unstable step returns the last stable filter and leaves old_A/old_rc alone.
+void G729AEncoder::Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Word16 rc[]) {
+    Word16 i, j;
+    Word16 hi, lo;
+    Word16 Kh, Kl;
+    Word16 alp_h, alp_l, alp_exp;
+    Word16 Ah[MP1], Al[MP1];
+    Word16 Anh[MP1], Anl[MP1];
+    Word32 t0, t1, t2;
+
+    // K = -R[1]/R[0]
+    t1 = L_Comp(Rh[1], Rl[1]);
+    t2 = L_abs(t1);
+    t0 = Div_32(t2, Rh[0], Rl[0]);
+    if (t1 > 0) t0 = L_negate(t0);
+    L_Extract(t0, &Kh, &Kl);
+    rc[0] = Kh;
+    t0 = L_shr(t0, 4);  // Q31 -> Q27
+    L_Extract(t0, &Ah[1], &Al[1]);
+
+    // alpha = R[0] * (1 - K*K)
+    t0 = Mpy_32(Kh, Kl, Kh, Kl);
+    t0 = L_abs(t0);
+    t0 = L_sub(MAX_32, t0);
+    L_Extract(t0, &hi, &lo);
+    t0 = Mpy_32(Rh[0], Rl[0], hi, lo);
+
+    alp_exp = norm_l(t0);
+    t0 = L_shl(t0, alp_exp);
+    L_Extract(t0, &alp_h, &alp_l);
+
+    for (i = 2; i <= M; i++) {
+        // t0 = sum(R[j]*A[i-j], j=1..i-1) + R[i]
+        t0 = 0;
+        for (j = 1; j < i; j++) t0 = L_add(t0, Mpy_32(Rh[j], Rl[j], Ah[i - j], Al[i - j]));
+        t0 = L_shl(t0, 4);  // Q27 -> Q31
+        t1 = L_Comp(Rh[i], Rl[i]);
+        t0 = L_add(t0, t1);
+
+        // K = -t0 / alpha
+        t1 = L_abs(t0);
+        t2 = Div_32(t1, alp_h, alp_l);
+        if (t0 > 0) t2 = L_negate(t2);
+        t2 = L_shl(t2, alp_exp);
+        L_Extract(t2, &Kh, &Kl);
+        rc[i - 1] = Kh;
+
+        if (sub(abs_s(Kh), RC_LIMIT) > 0) {
+            for (j = 0; j <= M; j++) A[j] = old_A[j];
+            rc[0] = old_rc[0];
+            rc[1] = old_rc[1];
+            return;
+        }
+
+        // An[j] = A[j] + K*A[i-j], An[i] = K
+        for (j = 1; j < i; j++) {
+            t0 = Mpy_32(Kh, Kl, Ah[i - j], Al[i - j]);
+            t0 = L_add(t0, L_Comp(Ah[j], Al[j]));
+            L_Extract(t0, &Anh[j], &Anl[j]);
+        }
+        t2 = L_shr(t2, 4);  // Q31 -> Q27
+        L_Extract(t2, &Anh[i], &Anl[i]);
+
+        // alpha = alpha * (1 - K*K), renormalised
+        t0 = Mpy_32(Kh, Kl, Kh, Kl);
+        t0 = L_abs(t0);
+        t0 = L_sub(MAX_32, t0);
+        L_Extract(t0, &hi, &lo);
+        t0 = Mpy_32(alp_h, alp_l, hi, lo);
+        j = norm_l(t0);
+        t0 = L_shl(t0, j);
+        L_Extract(t0, &alp_h, &alp_l);
+        alp_exp = add(alp_exp, j);
+
+        for (j = 1; j <= i; j++) {
+            Ah[j] = Anh[j];
+            Al[j] = Anl[j];
+        }
+    }
+
+    // Q27 -> Q12 with rounding; old_A[0] stays 4096.
+    A[0] = 4096;
+    for (i = 1; i <= M; i++) {
+        t0 = L_Comp(Ah[i], Al[i]);
+        A[i] = round(L_shl(t0, 1));
+        old_A[i] = A[i];
+    }
+    old_rc[0] = rc[0];
+    old_rc[1] = rc[1];
+}
+
+// Roots of F1 (sum) and F2 (difference polynomial, trivial roots removed),
+// found alternately on the cosine grid from +1 towards -1. Coefficients are
+// in Q11; if a sum or difference overflows Q11 the whole frame uses Q10.
+void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]) {
+    Word16 i, j, nf, ip;
+    Word16 xlow, ylow, xhigh, yhigh, xmid, ymid, xint;
+    Word16 x, y, sign, exp;
+    Word16 f1[NC_POL + 1], f2[NC_POL + 1];
+    Word32 t0;
+    bool ovf_coef = false;
+
+    f1[0] = 2048;  // 1.0 in Q11
+    f2[0] = 2048;
+    for (i = 0; i < NC_POL; i++) {
+        overflow_flag = 0;
+        t0 = L_mult(a[i + 1], 16384);
+        t0 = L_mac(t0, a[M - i], 16384);
+        x = extract_h(t0);  // a[i+1] + a[M-i] in Q11
+        if (overflow_flag) ovf_coef = true;
+
+        overflow_flag = 0;
+        f1[i + 1] = sub(x, f1[i]);
+        if (overflow_flag) ovf_coef = true;
+
+        overflow_flag = 0;
+        t0 = L_mult(a[i + 1], 16384);
+        t0 = L_msu(t0, a[M - i], 16384);
+        x = extract_h(t0);  // a[i+1] - a[M-i] in Q11
+        if (overflow_flag) ovf_coef = true;
+
+        overflow_flag = 0;
+        f2[i + 1] = add(x, f2[i]);
+        if (overflow_flag) ovf_coef = true;
+    }
+
+    Word16 (G729AEncoder::*cheb)(Word16, const Word16*, Word16) = &G729AEncoder::Chebps_11;
+    if (ovf_coef) {
+        f1[0] = 1024;  // 1.0 in Q10
+        f2[0] = 1024;
+        for (i = 0; i < NC_POL; i++) {
+            t0 = L_mult(a[i + 1], 8192);
+            t0 = L_mac(t0, a[M - i], 8192);
+            x = extract_h(t0);
+            f1[i + 1] = sub(x, f1[i]);
+
+            t0 = L_mult(a[i + 1], 8192);
+            t0 = L_msu(t0, a[M - i], 8192);
+            x = extract_h(t0);
+            f2[i + 1] = add(x, f2[i]);
+        }
+        cheb = &G729AEncoder::Chebps_10;
+    }
+
+    nf = 0;
+    ip = 0;  // 0: looking for a root of f1, 1: of f2
+    const Word16* poly = f1;
+
+    xlow = grid[0];
+    ylow = (this->*cheb)(xlow, poly, NC_POL);
+
+    j = 0;
+    while ((nf < M) && (j < GRID_POINTS)) {
+        j = add(j, 1);
+        xhigh = xlow;
+        yhigh = ylow;
+        xlow = grid[j];
+        ylow = (this->*cheb)(xlow, poly, NC_POL);
+
+        if (L_mult(ylow, yhigh) <= 0) {  // sign change, or a zero at either end
+            for (i = 0; i < 2; i++) {
+                xmid = add(shr(xlow, 1), shr(xhigh, 1));
+                ymid = (this->*cheb)(xmid, poly, NC_POL);
+                if (L_mult(ylow, ymid) <= 0) {
+                    yhigh = ymid;
+                    xhigh = xmid;
+                } else {
+                    ylow = ymid;
+                    xlow = xmid;
+                }
+            }
+
+            // Linear interpolation: xint = xlow - ylow*(xhigh-xlow)/(yhigh-ylow)
+            x = sub(xhigh, xlow);
+            y = sub(yhigh, ylow);
+            if (y == 0) {
+                xint = xlow;
+            } else {
+                sign = y;
+                y = abs_s(y);
+                exp = norm_s(y);
+                y = shl(y, exp);
+                y = div_s(16383, y);  // y >= 16384 here, so always a valid division
+                t0 = L_mult(x, y);
+                t0 = L_shr(t0, sub(20, exp));
+                y = extract_l(t0);  // slope in Q11
+                if (sign < 0) y = negate(y);
+                t0 = L_mult(ylow, y);
+                t0 = L_shr(t0, 11);
+                xint = sub(xlow, extract_l(t0));
+            }
+
+            lsp[nf] = xint;
+            xlow = xint;
+            nf = add(nf, 1);
+
+            ip = static_cast<Word16>(1 - ip);
+            poly = ip ? f2 : f1;
+            ylow = (this->*cheb)(xlow, poly, NC_POL);
+        }
+    }
+
+    // Fewer than 10 roots: keep the previous vector whole.
+    if (sub(nf, M) < 0) Copy(old_lsp, lsp, M);
+}
+
+// T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward
+// recursion b_k = 2x b_(k+1) - b_(k+2) + f[k], running terms in split form.
+// Q11 coefficients run in Q24 (1.0 = 256 << 16), Q10 ones in Q23; the final
+// shift brings either to Q30, so the high half is the Q14 result.
+Word16 G729AEncoder::Chebps_11(Word16 x, const Word16 f[], Word16 n) {
+    return cheb_eval(*this, x, f, n, 256, 512, 6);
+}
+
+Word16 G729AEncoder::Chebps_10(Word16 x, const Word16 f[], Word16 n) {
+    return cheb_eval(*this, x, f, n, 128, 256, 7);
+}
+
+}  // namespace brenvo
