@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "g729aen_pack.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -11,15 +12,6 @@ namespace brenvo {
 namespace {
 
 constexpr Word16 PAST_QUA_EN_INIT = -14336;  // -14 dB in Q10
-
-// Stores the 32-bit accumulator most significant byte first.
-inline void store_word(UWord32 acc, unsigned char*& pos) {
-    pos[0] = static_cast<unsigned char>(acc >> 24);
-    pos[1] = static_cast<unsigned char>(acc >> 16);
-    pos[2] = static_cast<unsigned char>(acc >> 8);
-    pos[3] = static_cast<unsigned char>(acc);
-    pos += 4;
-}
 
 }  // namespace
 
@@ -85,30 +77,11 @@ void G729AEncoder::Encode(const short* samples, unsigned char* out, int count,
         Pre_Process(new_speech, L_FRAME);
         Coder_ld8a(prm);
 
-        // Each entry goes in most significant bit first; the accumulator is
-        // stored whenever a field runs past its 32 bits.
-        for (int i = 0; i < PRM_SIZE; i++) {
-            const Word32 width = bitsno[i];
-            const UWord32 value = static_cast<UWord32>(prm[i]) & ((1u << width) - 1u);
-            bit_count += width;
-            if (bit_count <= 32) {
-                bit_acc |= value << (32 - bit_count);
-            } else {
-                const Word32 over = bit_count - 32;
-                bit_acc |= value >> over;
-                store_word(bit_acc, out_pos);
-                bit_count = over;
-                bit_acc = value << (32 - over);
-            }
-        }
+        Pack_prm(prm, bit_acc, bit_count, out_pos);
         out_bytes += FRAME_BYTES;
     }
 
-    // 80 bits a frame: 16 bits remain after an odd number of frames, 32 after an even one.
-    for (Word32 n = 0; n < bit_count; n += 8) {
-        *out_pos++ = static_cast<unsigned char>(bit_acc >> 24);
-        bit_acc <<= 8;
-    }
+    Pack_flush(bit_acc, bit_count, out_pos);
 }
 
 }  // namespace brenvo

@@ -1,0 +1,62 @@
+// LP-to-LSP conversion: root positions, the Q10 coefficient path, and the
+// fallback to the previous LSPs when the root search comes up short.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "G729AEncoder.h"
+
+using namespace brenvo;
+
+namespace {
+
+const Word16 kSentinelLsp[M] = {31000, 27000, 22000, 16000, 9000, 1000, -7000, -14000, -20000, -25000};
+
+// Q15 LSPs (cosines) of the given LSFs in radians.
+std::vector<Word16> lsp_of(const std::vector<double>& lsf) {
+    std::vector<Word16> lsp;
+    for (double w : lsf) lsp.push_back(static_cast<Word16>(std::lround(32767.0 * std::cos(w))));
+    return lsp;
+}
+
+}  // namespace
+
+// A(z) = 1: F1 and F2 have their roots at k*pi/11.
+TEST(AzLsp, UnitFilterGivesEvenlySpacedRoots) {
+    G729AEncoder enc;
+    const Word16 a[MP1] = {4096, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Word16 lsp[M];
+    enc.Az_lsp(a, lsp, kSentinelLsp);
+    for (int k = 1; k <= M; k++) {
+        const double expected = 32768.0 * std::cos(k * M_PI / 11.0);
+        EXPECT_NEAR(lsp[k - 1], expected, 4.0) << "root " << k;
+        if (k > 1) EXPECT_LT(lsp[k - 1], lsp[k - 2]);
+    }
+}
+
+// A filter rebuilt from known LSPs gives them back.
+TEST(AzLsp, RecoversTheLspsOfASpeechLikeFilter) {
+    G729AEncoder enc;
+    const std::vector<Word16> lsp_in =
+        lsp_of({0.25, 0.45, 0.80, 1.10, 1.40, 1.75, 2.10, 2.45, 2.70, 2.95});
+    Word16 a[MP1];
+    enc.Lsp_Az(lsp_in.data(), a);
+    Word16 lsp[M];
+    enc.Az_lsp(a, lsp, kSentinelLsp);
+    for (int i = 0; i < M; i++) EXPECT_NEAR(lsp[i], lsp_in[i], 40) << i;
+}
+
+// Three line frequencies inside one grid interval: a polynomial sees two of
+// its roots between neighbouring grid points, the search misses them, and the
+// previous vector comes back whole.
+TEST(AzLsp, MissingRootsReturnThePreviousLspsExactly) {
+    G729AEncoder enc;
+    const std::vector<Word16> lsp_in =
+        lsp_of({0.30, 0.60, 0.95, 1.30, 1.602, 1.612, 1.622, 2.20, 2.55, 2.90});
+    Word16 a[MP1];
+    enc.Lsp_Az(lsp_in.data(), a);
+    Word16 lsp[M];
+    enc.Az_lsp(a, lsp, kSentinelLsp);
+    EXPECT_EQ(std::vector<Word16>(lsp, lsp + M), std::vector<Word16>(kSentinelLsp, kSentinelLsp + M));
+}
