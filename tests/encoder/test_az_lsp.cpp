@@ -2,7 +2,9 @@
 // fallback to the previous LSPs when the root search comes up short.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "G729AEncoder.h"
@@ -31,7 +33,9 @@ TEST(AzLsp, UnitFilterGivesEvenlySpacedRoots) {
     for (int k = 1; k <= M; k++) {
         const double expected = 32768.0 * std::cos(k * M_PI / 11.0);
         EXPECT_NEAR(lsp[k - 1], expected, 4.0) << "root " << k;
-        if (k > 1) EXPECT_LT(lsp[k - 1], lsp[k - 2]);
+        if (k > 1) {
+            EXPECT_LT(lsp[k - 1], lsp[k - 2]);
+        }
     }
 }
 
@@ -59,4 +63,27 @@ TEST(AzLsp, MissingRootsReturnThePreviousLspsExactly) {
     Word16 lsp[M];
     enc.Az_lsp(a, lsp, kSentinelLsp);
     EXPECT_EQ(std::vector<Word16>(lsp, lsp + M), std::vector<Word16>(kSentinelLsp, kSentinelLsp + M));
+}
+
+// Closely packed low lines give a sum polynomial with a coefficient above 16,
+// beyond Q11: the frame switches to Q10 coefficients and still finds all roots.
+TEST(AzLsp, CoefficientsBeyondQ11SwitchToQ10) {
+    G729AEncoder enc;
+    const std::vector<Word16> lsp_in =
+        lsp_of({0.55, 0.687, 0.777, 1.04, 1.094, 1.145, 1.203, 1.88, 2.071, 2.344});
+    Word16 a[MP1];
+    enc.Lsp_Az(lsp_in.data(), a);
+
+    // Precondition: the Q11 recursion leaves the 16-bit range.
+    int f1 = 2048, f2 = 2048, largest = 0;
+    for (int i = 0; i < M / 2; i++) {
+        f1 = ((a[i + 1] + a[M - i]) >> 1) - f1;
+        f2 = ((a[i + 1] - a[M - i]) >> 1) + f2;
+        largest = std::max({largest, std::abs(f1), std::abs(f2)});
+    }
+    ASSERT_GT(largest, 32767);
+
+    Word16 lsp[M];
+    enc.Az_lsp(a, lsp, kSentinelLsp);
+    for (int i = 0; i < M; i++) EXPECT_NEAR(lsp[i], lsp_in[i], 150) << i;
 }

@@ -141,8 +141,10 @@ TEST(Encode, KnownAnswerOnSilence) {
     }
 }
 
-// Init resets the stream but keeps lsp_old, old_A and old_rc; with those
-// three equal, two objects code identically after Init.
+// Init resets the stream but keeps lsp_old, old_A and old_rc. Those only
+// matter on the fallback paths (and through lsp_old_q in the first frame's
+// first subframe, which is silence after a reset), so on ordinary input the
+// reset object codes exactly like a new one.
 TEST(Encode, InitResetsTheStreamButKeepsTheLastFilter) {
     const std::vector<short> before = test_signals::voiced(80 * 40, 7);
     const std::vector<short> after = test_signals::voiced(80 * 10, 9);
@@ -153,6 +155,7 @@ TEST(Encode, InitResetsTheStreamButKeepsTheLastFilter) {
     const std::vector<Word16> old_A(used.old_A, used.old_A + MP1);
     const std::vector<Word16> old_rc(used.old_rc, used.old_rc + 2);
     ASSERT_NE(lsp_old, std::vector<Word16>(g_en_lsp_old, g_en_lsp_old + M));
+    ASSERT_NE(old_A, std::vector<Word16>(g_en_old_A, g_en_old_A + MP1));
 
     used.Init();
     EXPECT_EQ(std::vector<Word16>(used.lsp_old, used.lsp_old + M), lsp_old);
@@ -165,17 +168,10 @@ TEST(Encode, InitResetsTheStreamButKeepsTheLastFilter) {
         EXPECT_EQ(std::vector<Word16>(used.freq_prev[r], used.freq_prev[r] + M),
                   std::vector<Word16>(freq_prev_reset, freq_prev_reset + M));
     EXPECT_TRUE(std::all_of(used.old_speech, used.old_speech + L_WINDOW, [](Word16 v) { return v == 0; }));
-
-    G729AEncoder twin;
-    std::copy(lsp_old.begin(), lsp_old.end(), twin.lsp_old);
-    std::copy(old_A.begin(), old_A.end(), twin.old_A);
-    std::copy(old_rc.begin(), old_rc.end(), twin.old_rc);
-    twin.Init();
+    EXPECT_TRUE(std::all_of(used.L_exc_err, used.L_exc_err + 4, [](Word32 v) { return v == 16384; }));
 
     G729AEncoder fresh;
-    const Bytes from_used = encode_by_frames(used, after);
-    EXPECT_EQ(from_used, encode_by_frames(twin, after));
-    EXPECT_NE(from_used, encode_by_frames(fresh, after));
+    EXPECT_EQ(encode_by_frames(used, after), encode_by_frames(fresh, after));
 }
 
 TEST(Encode, InitOnANewObjectChangesNothing) {

@@ -52,8 +52,8 @@ TEST(Autocorr, FullScaleWindowIsRescaledTwice) {
         }
         for (int i = 0; i < L_WINDOW; i++) sum0 += 2LL * y[i] * y[i];
         for (int i = 0; i + 1 < L_WINDOW; i++) sum1 += 2LL * y[i] * y[i + 1];
-        ASSERT_LT(sum0, INT64_C(1) << 31);
-        ASSERT_GE(sum0, INT64_C(1) << 30);  // so the normalising shift is exactly 1
+        ASSERT_GE(sum0, INT64_C(1) << 29);  // so the normalising shift is exactly 1
+        ASSERT_LT(sum0, INT64_C(1) << 30);
         const int64_t n0 = sum0 * 2, n1 = sum1 * 2;
         EXPECT_EQ(r.r_h[0], static_cast<Word16>(n0 >> 16));
         EXPECT_EQ(r.r_l[0], static_cast<Word16>((n0 >> 1) & 0x7fff));

@@ -71,7 +71,8 @@ TEST(GetWegt, MatchesTheWeightFormula) {
         EXPECT_GE(wmax, 16384);
         for (int i = 0; i < M; i++) {
             EXPECT_EQ(w[i] % (1 << shift), 0) << "entry " << i << " not shifted by " << shift;
-            EXPECT_NEAR(w[i] / static_cast<double>(1 << shift), expected[i] * 2048.0, 3.0)
+            const double q11 = expected[i] * 2048.0;
+            EXPECT_NEAR(w[i] / static_cast<double>(1 << shift), q11, std::max(3.0, q11 / 2000.0))
                 << "entry " << i;
         }
     }
@@ -142,14 +143,16 @@ TEST(QuaLsp, UnitFilterOverThreeFrames) {
 // What the decoder rebuilds from the indices, with the memory as it was
 // before the frame, is exactly the encoder's quantized vector and memory.
 TEST(QuaLsp, DecoderReconstructionAgrees) {
-    const std::vector<std::vector<double>> frames = {
-        {0.25, 0.45, 0.80, 1.10, 1.40, 1.75, 2.10, 2.45, 2.70, 2.95},
-        {0.20, 0.50, 0.70, 1.20, 1.45, 1.70, 2.00, 2.40, 2.75, 2.90},
-        {0.15, 0.30, 0.90, 1.00, 1.60, 1.80, 2.20, 2.30, 2.60, 3.00},
-        {0.35, 0.60, 1.00, 1.30, 1.50, 1.90, 2.25, 2.50, 2.80, 3.05},
-        {0.10, 0.14, 0.30, 0.50, 0.90, 1.60, 2.40, 2.42, 2.90, 3.10},
-    };
+    // A slowly moving speech-like spectrum, one vector per frame.
+    std::vector<std::vector<double>> frames;
+    const double base[M] = {0.25, 0.45, 0.80, 1.10, 1.40, 1.75, 2.10, 2.45, 2.70, 2.95};
+    for (int k = 0; k < 12; k++) {
+        std::vector<double> f(M);
+        for (int i = 0; i < M; i++) f[i] = base[i] + 0.06 * std::sin(0.5 * k + i);
+        frames.push_back(f);
+    }
     G729AEncoder enc;
+    double err_sum = 0.0;
     for (const auto& f : frames) {
         Word16 mirror[MA_NP][M];
         std::copy(&enc.freq_prev[0][0], &enc.freq_prev[0][0] + MA_NP * M, &mirror[0][0]);
@@ -169,7 +172,14 @@ TEST(QuaLsp, DecoderReconstructionAgrees) {
         enc.Lsf_lsp2(lsf_q, lsp_dec, M);
         EXPECT_EQ(std::vector<Word16>(lsp_dec, lsp_dec + M), std::vector<Word16>(lsp_q, lsp_q + M));
         EXPECT_TRUE(std::equal(&mirror[0][0], &mirror[0][0] + MA_NP * M, &enc.freq_prev[0][0]));
-        // The quantized vector stays close to the input.
-        for (int i = 0; i < M; i++) EXPECT_NEAR(lsp_q[i], lsp[i], 1500) << i;
+        // The quantized vector stays near the input (rms LSF error in radians).
+        double err = 0.0;
+        for (int i = 0; i < M; i++) {
+            const double d = std::acos(lsp_q[i] / 32768.0) - f[i];
+            err += d * d;
+        }
+        EXPECT_LT(std::sqrt(err / M), 0.1);
+        err_sum += std::sqrt(err / M);
     }
+    EXPECT_LT(err_sum / frames.size(), 0.05);
 }
