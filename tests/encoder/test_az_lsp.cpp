@@ -22,6 +22,23 @@ std::vector<Word16> lsp_of(const std::vector<double>& lsf) {
     return lsp;
 }
 
+// A filter built from known LSFs, and the LSPs that Az_lsp finds in it.
+struct RootSearch {
+    std::vector<Word16> lsp_in;
+    std::vector<Word16> lsp_out;
+    Word16 a[MP1];
+};
+
+RootSearch search_roots_of(const std::vector<double>& lsf) {
+    G729AEncoder enc;
+    RootSearch r;
+    r.lsp_in = lsp_of(lsf);
+    enc.Lsp_Az(r.lsp_in.data(), r.a);
+    r.lsp_out.resize(M);
+    enc.Az_lsp(r.a, r.lsp_out.data(), kSentinelLsp);
+    return r;
+}
+
 }  // namespace
 
 // A(z) = 1: F1 and F2 have their roots at k*pi/11.
@@ -41,40 +58,25 @@ TEST(AzLsp, UnitFilterGivesEvenlySpacedRoots) {
 
 // A filter rebuilt from known LSPs gives them back.
 TEST(AzLsp, RecoversTheLspsOfASpeechLikeFilter) {
-    G729AEncoder enc;
-    const std::vector<Word16> lsp_in =
-        lsp_of({0.25, 0.45, 0.80, 1.10, 1.40, 1.75, 2.10, 2.45, 2.70, 2.95});
-    Word16 a[MP1];
-    enc.Lsp_Az(lsp_in.data(), a);
-    Word16 lsp[M];
-    enc.Az_lsp(a, lsp, kSentinelLsp);
-    for (int i = 0; i < M; i++) EXPECT_NEAR(lsp[i], lsp_in[i], 40) << i;
+    const RootSearch r = search_roots_of({0.25, 0.45, 0.80, 1.10, 1.40, 1.75, 2.10, 2.45, 2.70, 2.95});
+    for (int i = 0; i < M; i++) EXPECT_NEAR(r.lsp_out[i], r.lsp_in[i], 40) << i;
 }
 
 // Three line frequencies inside one grid interval: a polynomial sees two of
 // its roots between neighbouring grid points, the search misses them, and the
 // previous vector comes back whole.
 TEST(AzLsp, MissingRootsReturnThePreviousLspsExactly) {
-    G729AEncoder enc;
-    const std::vector<Word16> lsp_in =
-        lsp_of({0.30, 0.60, 0.95, 1.30, 1.602, 1.612, 1.622, 2.20, 2.55, 2.90});
-    Word16 a[MP1];
-    enc.Lsp_Az(lsp_in.data(), a);
-    Word16 lsp[M];
-    enc.Az_lsp(a, lsp, kSentinelLsp);
-    EXPECT_EQ(std::vector<Word16>(lsp, lsp + M), std::vector<Word16>(kSentinelLsp, kSentinelLsp + M));
+    const RootSearch r = search_roots_of({0.30, 0.60, 0.95, 1.30, 1.602, 1.612, 1.622, 2.20, 2.55, 2.90});
+    EXPECT_EQ(r.lsp_out, std::vector<Word16>(kSentinelLsp, kSentinelLsp + M));
 }
 
 // Closely packed low lines give a sum polynomial with a coefficient above 16,
 // beyond Q11: the frame switches to Q10 coefficients and still finds all roots.
 TEST(AzLsp, CoefficientsBeyondQ11SwitchToQ10) {
-    G729AEncoder enc;
-    const std::vector<Word16> lsp_in =
-        lsp_of({0.55, 0.687, 0.777, 1.04, 1.094, 1.145, 1.203, 1.88, 2.071, 2.344});
-    Word16 a[MP1];
-    enc.Lsp_Az(lsp_in.data(), a);
+    const RootSearch r = search_roots_of({0.55, 0.687, 0.777, 1.04, 1.094, 1.145, 1.203, 1.88, 2.071, 2.344});
 
     // Precondition: the Q11 recursion leaves the 16-bit range.
+    const Word16* a = r.a;
     int f1 = 2048, f2 = 2048, largest = 0;
     for (int i = 0; i < M / 2; i++) {
         f1 = ((a[i + 1] + a[M - i]) >> 1) - f1;
@@ -82,8 +84,5 @@ TEST(AzLsp, CoefficientsBeyondQ11SwitchToQ10) {
         largest = std::max({largest, std::abs(f1), std::abs(f2)});
     }
     ASSERT_GT(largest, 32767);
-
-    Word16 lsp[M];
-    enc.Az_lsp(a, lsp, kSentinelLsp);
-    for (int i = 0; i < M; i++) EXPECT_NEAR(lsp[i], lsp_in[i], 150) << i;
+    for (int i = 0; i < M; i++) EXPECT_NEAR(r.lsp_out[i], r.lsp_in[i], 150) << i;
 }
