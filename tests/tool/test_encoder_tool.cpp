@@ -1,0 +1,133 @@
+// The encoder tool: console output, frame counting, and honest failures.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+#include "speech_corpus.h"
+
+using namespace tool_test;
+
+namespace {
+
+const std::string kTool = BRENVO_ENCODER_TOOL;
+const std::string kBanner =
+    "\n**************         Brenvo CS-ACELP 8 kbit/s        **************\n"
+    "\n-------------      G729A Encoder      ------------\n";
+
+std::vector<unsigned char> read_bytes(const std::string& path) {
+    std::vector<unsigned char> b;
+    EXPECT_TRUE(brenvo_test::read_file(path, b)) << path;
+    return b;
+}
+
+// Banner, one progress line per frame, time line.
+std::string expected_output_pattern(int frames) {
+    std::string p = std::regex_replace(kBanner, std::regex(R"([*\\-])"), R"(\$&)");
+    for (int k = 1; k <= frames; k++) p += "Encode frame " + std::to_string(k) + "\r";
+    return p + R"(\n[0-9]+\.[0-9] seconds\n)";
+}
+
+}  // namespace
+
+// A trailing partial frame (up to 79 samples and an odd byte) is not coded.
+TEST(EncoderTool, CodesEachWholeFrame) {
+    struct Case {
+        size_t input_bytes;
+        int frames;
+    };
+    const Case cases[] = {{0, 0}, {159, 0}, {160, 1}, {161, 1}, {319, 1}, {160 * 5, 5}, {160 * 5 + 1, 5}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<unsigned char> input(c.input_bytes);
+        for (size_t i = 0; i < input.size(); i++) input[i] = static_cast<unsigned char>(i * 37);
+        write_file(dir.path("in.raw"), input);
+
+        const ToolRun run = run_tool(kTool, {dir.path("in.raw"), dir.path("out.bit")});
+        EXPECT_EQ(run.exit_code, 0) << c.input_bytes << " bytes";
+        EXPECT_TRUE(std::regex_match(run.out, std::regex(expected_output_pattern(c.frames))))
+            << c.input_bytes << " bytes, got: " << run.out;
+        ASSERT_TRUE(file_exists(dir.path("out.bit")));
+        EXPECT_EQ(read_bytes(dir.path("out.bit")).size(), static_cast<size_t>(10 * c.frames));
+    }
+}
+
+TEST(EncoderTool, ReplacesAnExistingOutput) {
+    TempDir dir;
+    write_file(dir.path("in.raw"), std::vector<unsigned char>(320, 0));
+    write_file(dir.path("out.bit"), std::vector<unsigned char>(1000, 0x55));
+    const ToolRun run = run_tool(kTool, {dir.path("in.raw"), dir.path("out.bit")});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(read_bytes(dir.path("out.bit")).size(), 20u);
+}
+
+TEST(EncoderTool, WrongArgumentCountPrintsUsage) {
+    const std::vector<std::vector<std::string>> arg_sets = {{}, {"only-one"}, {"a", "b", "c"}};
+    for (const auto& args : arg_sets) {
+        TempDir dir;
+        std::vector<std::string> in_dir;
+        for (const auto& a : args) in_dir.push_back(dir.path(a));
+        const ToolRun run = run_tool(kTool, in_dir);
+        EXPECT_NE(run.exit_code, 0) << args.size() << " arguments";
+        EXPECT_EQ(run.out, kBanner + "Usage: " + kTool + " infile outfile\n");
+        for (const auto& p : in_dir) EXPECT_FALSE(file_exists(p)) << p;
+    }
+}
+
+TEST(EncoderTool, FilesThatCannotBeOpenedAreReported) {
+    TempDir dir;
+    write_file(dir.path("in.raw"), std::vector<unsigned char>(160, 0));
+
+    ToolRun run = run_tool(kTool, {dir.path("missing.raw"), dir.path("out.bit")});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_EQ(run.out, kBanner + "\nError opening input file " + dir.path("missing.raw") + "!");
+    EXPECT_FALSE(file_exists(dir.path("out.bit")));
+
+    const std::string unwritable = dir.path("no-such-dir/out.bit");
+    run = run_tool(kTool, {dir.path("in.raw"), unwritable});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_EQ(run.out, kBanner + "\nError opening output file " + unwritable + "!");
+}
+
+// A read error (here: the input is a directory) is not an end of file: the
+// tool says so, fails, and leaves no output behind.
+TEST(EncoderTool, ReadErrorFailsAndRemovesTheOutput) {
+    TempDir dir;
+    const ToolRun run = run_tool(kTool, {dir.path(""), dir.path("out.bit")});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.out.find("Error reading input file"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("seconds"), std::string::npos) << run.out;
+    EXPECT_FALSE(file_exists(dir.path("out.bit")));
+}
+
+// Writes that fail, at once or only when the buffered frames are flushed at
+// close, fail the run; a cut-short regular file is removed.
+TEST(EncoderTool, WriteErrorFailsAndRemovesTheOutput) {
+    TempDir dir;
+    write_file(dir.path("long.raw"), std::vector<unsigned char>(160 * 1000, 1));
+    write_file(dir.path("short.raw"), std::vector<unsigned char>(160 * 10, 1));
+
+    struct Case {
+        const char* input;
+        long limit;
+    };
+    // 10000 bytes of output fail inside the loop; 100 bytes only at close.
+    const Case cases[] = {{"long.raw", 0}, {"long.raw", 8192}, {"short.raw", 50}};
+    for (const Case& c : cases) {
+        const ToolRun run = run_tool(kTool, {dir.path(c.input), dir.path("out.bit")}, c.limit);
+        EXPECT_NE(run.exit_code, 0) << c.input << " limit " << c.limit;
+        EXPECT_NE(run.out.find("Error writing output file " + dir.path("out.bit")), std::string::npos)
+            << run.out;
+        EXPECT_FALSE(file_exists(dir.path("out.bit"))) << c.input << " limit " << c.limit;
+    }
+
+    // A device is reported but never removed.
+    if (file_exists("/dev/full")) {
+        const ToolRun run = run_tool(kTool, {dir.path("short.raw"), "/dev/full"});
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_NE(run.out.find("Error writing output file /dev/full"), std::string::npos) << run.out;
+        EXPECT_TRUE(file_exists("/dev/full"));
+    }
+}
