@@ -1,7 +1,8 @@
 // The encoder tool: console output, frame counting, and honest failures.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,19 @@ std::vector<unsigned char> read_bytes(const std::string& path) {
     return b;
 }
 
-// Banner, one progress line per frame, time line.
-std::string expected_output_pattern(int frames) {
-    std::string p = std::regex_replace(kBanner, std::regex(R"([*\\-])"), R"(\$&)");
-    for (int k = 1; k <= frames; k++) p += "Encode frame " + std::to_string(k) + "\r";
-    return p + R"(\n[0-9]+\.[0-9] seconds\n)";
+// Banner, one progress line per frame, then "\n%2.1f seconds\n".
+bool is_normal_output(const std::string& out, int frames) {
+    std::string head = kBanner;
+    for (int k = 1; k <= frames; k++) head += "Encode frame " + std::to_string(k) + "\r";
+    if (out.compare(0, head.size(), head) != 0) return false;
+    const std::string tail = out.substr(head.size());
+    const std::string suffix = " seconds\n";
+    if (tail.size() < 4 + suffix.size() || tail[0] != '\n') return false;
+    if (tail.compare(tail.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    const std::string number = tail.substr(1, tail.size() - 1 - suffix.size());
+    const size_t dot = number.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 2 != number.size()) return false;
+    return std::all_of(number.begin(), number.end(), [](char c) { return c == '.' || std::isdigit(c); });
 }
 
 }  // namespace
@@ -47,7 +56,7 @@ TEST(EncoderTool, CodesEachWholeFrame) {
 
         const ToolRun run = run_tool(kTool, {dir.path("in.raw"), dir.path("out.bit")});
         EXPECT_EQ(run.exit_code, 0) << c.input_bytes << " bytes";
-        EXPECT_TRUE(std::regex_match(run.out, std::regex(expected_output_pattern(c.frames))))
+        EXPECT_TRUE(is_normal_output(run.out, c.frames))
             << c.input_bytes << " bytes, got: " << run.out;
         ASSERT_TRUE(file_exists(dir.path("out.bit")));
         EXPECT_EQ(read_bytes(dir.path("out.bit")).size(), static_cast<size_t>(10 * c.frames));
