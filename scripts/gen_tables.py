@@ -14,6 +14,7 @@ import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean when run from the tests
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import table_writer as tw  # noqa: E402
 
