@@ -1,1 +1,52 @@
-// Not written yet.
+// LP inverse filter, LP synthesis filter and bandwidth expansion.
+#include "G729ACodecBase.h"
+
+namespace brenvo {
+
+// y[i] = residual of x through A(z) (a in Q12); x[-10..-1] must be valid and
+// y must not overlap x[-10..lg-1].
+void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg) {
+    for (Word16 i = 0; i < lg; i++) {
+        Word32 s = L_mult(x[i], a[0]);
+        for (Word16 j = 1; j <= M; j++) s = L_mac(s, a[j], x[i - j]);
+        s = L_shl(s, 3);  // Q12 coefficients back to the signal's scale
+        y[i] = round(s);
+    }
+}
+
+// y = x through 1/A(z) from mem (oldest first). mem is read completely before
+// y is written, so y may equal x and mem may lie inside the same array.
+// overflow_flag is only ever set here, so callers can clear it and test after.
+void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg,
+                              Word16 mem[], Word16 update) {
+    Word16 tmp[100];  // 10 memory values + at most 90 outputs
+    Word16* yy = tmp;
+
+    for (Word16 i = 0; i < M; i++) *yy++ = mem[i];
+
+    for (Word16 i = 0; i < lg; i++) {
+        Word32 s = L_mult(x[i], a[0]);
+        for (Word16 j = 1; j <= M; j++) s = L_msu(s, a[j], yy[-j]);
+        s = L_shl(s, 3);
+        *yy++ = round(s);
+    }
+
+    for (Word16 i = 0; i < lg; i++) y[i] = tmp[i + M];
+
+    if (update != 0) {
+        for (Word16 i = 0; i < M; i++) mem[i] = y[lg - M + i];
+    }
+}
+
+// ap[i] = a[i] * gamma^i; the powers are built by repeated rounded products.
+void G729ACodecBase::Weight_Az(const Word16 a[], Word16 gamma, Word16 m, Word16 ap[]) {
+    Word16 fac = gamma;
+    ap[0] = a[0];
+    for (Word16 i = 1; i < m; i++) {
+        ap[i] = round(L_mult(a[i], fac));
+        fac = round(L_mult(fac, gamma));
+    }
+    ap[m] = round(L_mult(a[m], fac));
+}
+
+}  // namespace brenvo

@@ -1,1 +1,84 @@
-// Not written yet.
+// Conversions between LSPs (Q15 cosines), LSFs (Q13 radians) and LP
+// coefficients (Q12), and the per-subframe interpolation of the LP filter.
+#include "G729ACodecBase.h"
+#include "tab_ld8a.h"
+
+namespace brenvo {
+
+// LSF (Q13) to LSP (Q15) by table look-up and linear interpolation.
+void G729ACodecBase::Lsf_lsp2(const Word16 lsf[], Word16 lsp[], Word16 m) {
+    for (Word16 i = 0; i < m; i++) {
+        const Word16 freq = mult(lsf[i], 20861);  // 1/(2*pi) in Q17: normalised frequency, Q15
+        Word16 ind = shr(freq, 8);
+        const Word16 offset = static_cast<Word16>(freq & 0x00ff);
+        if (sub(ind, 63) > 0) ind = 63;  // an LSF at or beyond pi stays inside the tables
+        const Word32 L_tmp = L_mult(slope_cos[ind], offset);
+        lsp[i] = add(table2[ind], extract_l(L_shr(L_tmp, 13)));
+    }
+}
+
+// LSP (Q15) to LSF (Q13). The table index runs down once over the whole
+// vector and is never reset between coefficients.
+void G729ACodecBase::Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m) {
+    Word16 ind = 63;
+    for (Word16 i = static_cast<Word16>(m - 1); i >= 0; i--) {
+        while (sub(table2[ind], lsp[i]) < 0) {
+            ind = sub(ind, 1);
+            if (ind <= 0) break;
+        }
+        const Word16 offset = sub(lsp[i], table2[ind]);
+        const Word32 L_tmp = L_mult(slope_acos[ind], offset);
+        const Word16 freq = add(shl(ind, 9), extract_l(L_shr(L_tmp, 12)));  // Q16
+        lsf[i] = mult(freq, 25736);  // 2*pi in Q12: Q13 result
+    }
+}
+
+// F(z) = product of (1 - 2 lsp z^-1 + z^-2) over lsp[0], lsp[2], ..., lsp[8]; f in Q24.
+void G729ACodecBase::Get_lsp_pol(const Word16* lsp, Word32* f) {
+    Word16 hi, lo;
+
+    f[0] = L_mult(4096, 2048);          // 1.0
+    f[1] = L_msu(0, lsp[0], 512);       // -2 * lsp[0]
+    for (Word16 i = 2; i <= 5; i++) {
+        const Word16 q = lsp[2 * i - 2];
+        f[i] = f[i - 2];
+        for (Word16 j = 1; j < i; j++) {
+            const Word16 k = static_cast<Word16>(i - j + 1);  // k = i down to 2
+            L_Extract(f[k - 1], &hi, &lo);
+            const Word32 t0 = L_shl(Mpy_32_16(hi, lo, q), 1);
+            f[k] = L_add(f[k], f[k - 2]);
+            f[k] = L_sub(f[k], t0);
+        }
+        f[1] = L_msu(f[1], q, 512);
+    }
+}
+
+// LP coefficients a[0..10] (Q12) from one LSP vector.
+void G729ACodecBase::Lsp_Az(const Word16 lsp[], Word16 a[]) {
+    Word32 f1[6], f2[6];
+
+    Get_lsp_pol(&lsp[0], f1);
+    Get_lsp_pol(&lsp[1], f2);
+
+    for (Word16 i = 5; i > 0; i--) {
+        f1[i] = L_add(f1[i], f1[i - 1]);  // F1(z) * (1 + z^-1)
+        f2[i] = L_sub(f2[i], f2[i - 1]);  // F2(z) * (1 - z^-1)
+    }
+
+    a[0] = 4096;
+    for (Word16 i = 1, j = 10; i <= 5; i++, j--) {
+        a[i] = extract_l(L_shr_r(L_add(f1[i], f2[i]), 13));  // Q24 -> Q12 with the factor 1/2
+        a[j] = extract_l(L_shr_r(L_sub(f1[i], f2[i]), 13));
+    }
+}
+
+// Az[0..10]: subframe 1 from the mean of the two LSP vectors (each halved
+// before the sum); Az[11..21]: subframe 2 from lsp_new.
+void G729ACodecBase::Int_qlpc(const Word16 lsp_old[], const Word16 lsp_new[], Word16 Az[]) {
+    Word16 lsp[M];
+    for (Word16 i = 0; i < M; i++) lsp[i] = add(shr(lsp_new[i], 1), shr(lsp_old[i], 1));
+    Lsp_Az(lsp, Az);
+    Lsp_Az(lsp_new, Az + MP1);
+}
+
+}  // namespace brenvo

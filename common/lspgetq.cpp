@@ -1,1 +1,112 @@
-// Not written yet.
+// Reconstruction of a quantized LSF vector (Q13) from its codebook indices
+// with the switched MA predictor, the predictor memory, and the stability
+// limits applied to every decoded vector.
+#include <cstdio>
+
+#include "G729ACodecBase.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr Word16 GAP1 = 10;        // first minimum distance, Q13
+constexpr Word16 GAP2 = 5;         // second minimum distance, Q13
+constexpr Word16 L_LIMIT = 40;     // lowest first LSF, Q13
+constexpr Word16 M_LIMIT = 25681;  // highest last LSF, Q13
+constexpr Word16 GAP3 = 321;       // minimum spacing of the final vector, Q13
+
+// Moves neighbours j-1, j apart symmetrically for j in [first, last], in
+// increasing order (each step sees the previous one's result).
+void expand(G729ACodecBase& op, Word16 buf[], Word16 gap, Word16 first, Word16 last) {
+    for (Word16 j = first; j <= last; j++) {
+        const Word16 diff = op.sub(buf[j - 1], buf[j]);
+        const Word16 tmp = op.shr(op.add(diff, gap), 1);
+        if (tmp > 0) {
+            buf[j - 1] = op.sub(buf[j - 1], tmp);
+            buf[j] = op.add(buf[j], tmp);
+        }
+    }
+}
+
+}  // namespace
+
+void G729ACodecBase::Lsp_get_quant(const Word16 lspcb1[][M], const Word16 lspcb2[][M],
+                                   Word16 code0, Word16 code1, Word16 code2, const Word16 fg[][M],
+                                   Word16 freq_prev[][M], Word16 lspq[], const Word16 fg_sum[]) {
+    Word16 buf[M];
+
+    for (Word16 j = 0; j < NC; j++) buf[j] = add(lspcb1[code0][j], lspcb2[code1][j]);
+    for (Word16 j = NC; j < M; j++) buf[j] = add(lspcb1[code0][j], lspcb2[code2][j]);
+
+    Lsp_expand_1_2(buf, GAP1);
+    Lsp_expand_1_2(buf, GAP2);
+
+    // Prediction uses the memory as it was before this frame.
+    Lsp_prev_compose(buf, lspq, fg, freq_prev, fg_sum);
+    Lsp_prev_update(buf, freq_prev);
+    Lsp_stability(lspq);
+}
+
+void G729ACodecBase::Lsp_expand_1(Word16 buf[], Word16 gap) { expand(*this, buf, gap, 1, NC - 1); }
+
+void G729ACodecBase::Lsp_expand_2(Word16 buf[], Word16 gap) { expand(*this, buf, gap, NC, M - 1); }
+
+void G729ACodecBase::Lsp_expand_1_2(Word16 buf[], Word16 gap) { expand(*this, buf, gap, 1, M - 1); }
+
+// lsp = fg_sum * lsp_ele + sum over the four past codevectors of fg * freq_prev.
+void G729ACodecBase::Lsp_prev_compose(const Word16 lsp_ele[], Word16 lsp[], const Word16 fg[][M],
+                                      const Word16 freq_prev[][M], const Word16 fg_sum[]) {
+    for (Word16 j = 0; j < M; j++) {
+        Word32 L_acc = L_mult(lsp_ele[j], fg_sum[j]);
+        for (Word16 k = 0; k < MA_NP; k++) L_acc = L_mac(L_acc, freq_prev[k][j], fg[k][j]);
+        lsp[j] = extract_h(L_acc);  // Q29 -> Q13
+    }
+}
+
+// The codevector that, with the current memory, would produce lsp.
+void G729ACodecBase::Lsp_prev_extract(const Word16 lsp[], Word16 lsp_ele[], const Word16 fg[][M],
+                                      const Word16 freq_prev[][M], const Word16 fg_sum_inv[]) {
+    for (Word16 j = 0; j < M; j++) {
+        Word32 L_temp = L_deposit_h(lsp[j]);
+        for (Word16 k = 0; k < MA_NP; k++) L_temp = L_msu(L_temp, freq_prev[k][j], fg[k][j]);
+        const Word16 temp = extract_h(L_temp);  // prediction error, Q13
+        L_temp = L_mult(temp, fg_sum_inv[j]);   // Q26
+        lsp_ele[j] = extract_h(L_shl(L_temp, 3));
+    }
+}
+
+// Row 0 is the newest frame.
+void G729ACodecBase::Lsp_prev_update(const Word16 lsp_ele[], Word16 freq_prev[][M]) {
+    for (Word16 k = MA_NP - 1; k > 0; k--) Copy(freq_prev[k - 1], freq_prev[k], M);
+    Copy(lsp_ele, freq_prev[0], M);
+}
+
+// One exchange pass (not a full sort), then the low limit, the minimum
+// spacing and the high limit, in that order.
+void G729ACodecBase::Lsp_stability(Word16 buf[]) {
+    for (Word16 j = 0; j < M - 1; j++) {
+        const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));
+        if (L_diff < 0) {
+            const Word16 tmp = buf[j + 1];
+            buf[j + 1] = buf[j];
+            buf[j] = tmp;
+        }
+    }
+
+    if (sub(buf[0], L_LIMIT) < 0) {
+        buf[0] = L_LIMIT;
+        std::printf("lsp_stability warning Low \n");
+    }
+
+    for (Word16 j = 0; j < M - 1; j++) {
+        const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));
+        if (L_sub(L_diff, GAP3) < 0) buf[j + 1] = add(buf[j], GAP3);
+    }
+
+    if (sub(buf[M - 1], M_LIMIT) > 0) {
+        buf[M - 1] = M_LIMIT;
+        std::printf("lsp_stability warning High \n");
+    }
+}
+
+}  // namespace brenvo
