@@ -1,1 +1,253 @@
-// Not written yet.
+// Pitch analysis: the once-per-frame open-loop estimate and the per-subframe
+// closed-loop search with 1/3-sample resolution, its delay coding and gain.
+#include "G729AEncoder.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr int OL_BUF = PIT_MAX + L_FRAME;  // largest pit_max + L_frame accepted
+
+}  // namespace
+
+Word32 G729AEncoder::Dot_Product(const Word16 x[], const Word16 y[], Word16 lg) {
+    Word32 sum = 0;
+    for (Word16 i = 0; i < lg; i++) sum = L_mac(sum, x[i], y[i]);
+    return sum;
+}
+
+// signal[-pit_max .. L_frame-1] is read; the result lies in 20..143.
+// Every correlation and energy takes every second sample only.
+Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16 L_frame) {
+    Word16 scal_buf[OL_BUF];
+    Word16* scal_sig = scal_buf + pit_max;  // indexed like signal
+    Word16 i, j, T1, T2, T3, max1, max2, max3;
+    Word32 sum, max, corr, ener;
+    Word16 max_h, max_l, ener_h, ener_l;
+
+    // Scale so that the correlations neither saturate nor lose precision.
+    overflow_flag = 0;
+    sum = 0;
+    for (i = static_cast<Word16>(-pit_max); i < L_frame; i = static_cast<Word16>(i + 2))
+        sum = L_mac(sum, signal[i], signal[i]);
+
+    if (overflow_flag == 1) {
+        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = shr(signal[i], 3);
+    } else if (L_sub(sum, 1048576L) < 0) {  // below 2^20
+        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = shl(signal[i], 3);
+    } else {
+        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = signal[i];
+    }
+
+    auto correlate = [&](Word16 d) {
+        Word32 c = 0;
+        for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
+            c = L_mac(c, scal_sig[k], scal_sig[k - d]);
+        return c;
+    };
+    // Section maximum times 1/sqrt(energy at its delay); the energy starts at 1.
+    auto normalise = [&](Word32 m, Word16 T) {
+        ener = 1;
+        for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
+            ener = L_mac(ener, scal_sig[k - T], scal_sig[k - T]);
+        ener = Inv_sqrt(ener);
+        L_Extract(m, &max_h, &max_l);
+        L_Extract(ener, &ener_h, &ener_l);
+        return extract_l(Mpy_32(max_h, max_l, ener_h, ener_l));
+    };
+    // Strict comparison: of equal correlations the smaller delay stays.
+    auto search = [&](Word16 first, Word16 last, Word16 step, Word32* best) {
+        Word32 m = MIN_32;
+        Word16 T = first;
+        for (Word16 d = first; d <= last; d = static_cast<Word16>(d + step)) {
+            corr = correlate(d);
+            if (L_sub(corr, m) > 0) {
+                m = corr;
+                T = d;
+            }
+        }
+        *best = m;
+        return T;
+    };
+
+    T1 = search(20, 39, 1, &max);
+    max1 = normalise(max, T1);
+
+    T2 = search(40, 79, 1, &max);
+    max2 = normalise(max, T2);
+
+    // Even delays only, then the two odd neighbours of the winner (t+1 first).
+    T3 = search(80, 142, 2, &max);
+    i = T3;
+    corr = correlate(static_cast<Word16>(i + 1));
+    if (L_sub(corr, max) > 0) {
+        max = corr;
+        T3 = static_cast<Word16>(i + 1);
+    }
+    corr = correlate(static_cast<Word16>(i - 1));
+    if (L_sub(corr, max) > 0) {
+        max = corr;
+        T3 = static_cast<Word16>(i - 1);
+    }
+    max3 = normalise(max, T3);
+
+    // Favour a shorter delay whose multiple is the longer one.
+    i = sub(shl(T2, 1), T3);  // 2*T2 - T3
+    j = sub(abs_s(i), 5);
+    if (j < 0) max2 = add(max2, shr(max3, 2));
+    i = add(i, T2);  // 3*T2 - T3
+    j = sub(abs_s(i), 7);
+    if (j < 0) max2 = add(max2, shr(max3, 2));
+
+    i = sub(shl(T1, 1), T2);  // 2*T1 - T2
+    j = sub(abs_s(i), 5);
+    if (j < 0) max1 = add(max1, mult(max2, 6554));  // 0.2 in Q15
+    i = add(i, T1);  // 3*T1 - T2
+    j = sub(abs_s(i), 7);
+    if (j < 0) max1 = add(max1, mult(max2, 6554));
+
+    if (sub(max1, max2) < 0) {
+        max1 = max2;
+        T1 = T2;
+    }
+    if (sub(max1, max3) < 0) T1 = T3;
+    return T1;
+}
+
+// cur_exc points at the subframe in the excitation history; on return
+// cur_exc[0..L_subfr-1] holds the adaptive-codebook vector of the chosen delay.
+// Correlations are taken against the backward-filtered target, so candidates
+// need no filtering. Ties keep the smaller delay, then fraction 0, then -1.
+Word16 G729AEncoder::Pitch_fr3_fast(Word16 cur_exc[], const Word16 xn[], const Word16 h[],
+                                    Word16 L_subfr, Word16 t0_min, Word16 t0_max, Word16 i_subfr,
+                                    Word16* pit_frac) {
+    Word16 t, t0;
+    Word16 Dn[L_SUBFR];
+    Word16 exc_tmp[L_SUBFR];
+    Word32 max, corr;
+
+    Cor_h_X(h, xn, Dn);
+
+    max = MIN_32;
+    t0 = t0_min;
+    for (t = t0_min; t <= t0_max; t++) {
+        corr = Dot_Product(Dn, &cur_exc[-t], L_subfr);
+        if (L_sub(corr, max) > 0) {
+            max = corr;
+            t0 = t;
+        }
+    }
+
+    Pred_lt_3(cur_exc, t0, 0, L_subfr);
+    max = Dot_Product(Dn, cur_exc, L_subfr);
+    *pit_frac = 0;
+
+    // First subframe: delays above 84 are coded without a fraction.
+    if (i_subfr == 0 && sub(t0, 84) > 0) return t0;
+
+    Copy(cur_exc, exc_tmp, L_subfr);
+
+    Pred_lt_3(cur_exc, t0, -1, L_subfr);
+    corr = Dot_Product(Dn, cur_exc, L_subfr);
+    if (L_sub(corr, max) > 0) {
+        max = corr;
+        *pit_frac = -1;
+        Copy(cur_exc, exc_tmp, L_subfr);
+    }
+
+    Pred_lt_3(cur_exc, t0, 1, L_subfr);
+    corr = Dot_Product(Dn, cur_exc, L_subfr);
+    if (L_sub(corr, max) > 0) {
+        *pit_frac = 1;
+    } else {
+        Copy(exc_tmp, cur_exc, L_subfr);
+    }
+    return t0;
+}
+
+// First subframe: 8-bit index (3*T0 - 58 + frac up to 85, T0 + 112 above) and
+// the 10-delay window of the second. Second subframe: 5 bits relative to T0_min.
+Word16 G729AEncoder::Enc_lag3(Word16 T0, Word16 T0_frac, Word16* T0_min, Word16* T0_max,
+                              Word16 pit_min, Word16 pit_max, Word16 pit_flag) {
+    Word16 index, i;
+
+    if (pit_flag == 0) {
+        if (sub(T0, 85) <= 0) {
+            index = add(sub(add(add(T0, T0), T0), 58), T0_frac);
+        } else {
+            index = add(T0, 112);
+        }
+
+        *T0_min = sub(T0, 5);
+        if (sub(*T0_min, pit_min) < 0) *T0_min = pit_min;
+        *T0_max = add(*T0_min, 9);
+        if (sub(*T0_max, pit_max) > 0) {
+            *T0_max = pit_max;
+            *T0_min = sub(pit_max, 9);
+        }
+    } else {
+        i = sub(T0, *T0_min);
+        i = add(add(i, i), i);
+        index = add(add(i, 2), T0_frac);
+    }
+    return index;
+}
+
+// Gain <xn,y1>/<y1,y1> in Q14, 0..19661 (1.2). g_coeff gets both correlations
+// as (mantissa, 15 - shift) pairs for the gain quantizer.
+Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coeff[],
+                             Word16 L_subfr) {
+    Word16 i, xy, yy, exp_xy, exp_yy, gain;
+    Word32 s;
+    Word16 scaled_y1[L_SUBFR];
+
+    for (i = 0; i < L_subfr; i++) scaled_y1[i] = shr(y1[i], 2);
+
+    auto sum_products = [&](const Word16* a, const Word16* b, Word32 start) {
+        Word32 sum = start;
+        for (Word16 k = 0; k < L_subfr; k++) sum = L_mac(sum, a[k], b[k]);
+        return sum;
+    };
+    auto normalise = [&](Word32 sum, Word16* e) {
+        *e = norm_l(sum);
+        return round(L_shl(sum, *e));
+    };
+
+    // <y1,y1>, starting at 1 so it is never zero; redone on y1/4 if it saturated.
+    overflow_flag = 0;
+    s = sum_products(y1, y1, 1);
+    if (overflow_flag == 0) {
+        yy = normalise(s, &exp_yy);
+    } else {
+        yy = normalise(sum_products(scaled_y1, scaled_y1, 1), &exp_yy);
+        exp_yy = sub(exp_yy, 4);
+    }
+
+    // <xn,y1>, redone against y1/4 if it saturated.
+    overflow_flag = 0;
+    s = sum_products(xn, y1, 0);
+    if (overflow_flag == 0) {
+        xy = normalise(s, &exp_xy);
+    } else {
+        xy = normalise(sum_products(xn, scaled_y1, 0), &exp_xy);
+        exp_xy = sub(exp_xy, 2);
+    }
+
+    g_coeff[0] = yy;
+    g_coeff[1] = sub(15, exp_yy);
+    g_coeff[2] = xy;
+    g_coeff[3] = sub(15, exp_xy);
+
+    if (xy <= 0) {
+        g_coeff[3] = -15;
+        return 0;
+    }
+
+    // xy and yy are both normalised into 16384..32767, so xy/2 < yy: div_s is safe.
+    gain = div_s(shr(xy, 1), yy);
+    gain = shr(gain, sub(exp_xy, exp_yy));
+    if (sub(gain, 19661) > 0) gain = 19661;
+    return gain;
+}
+
+}  // namespace brenvo

@@ -30,7 +30,7 @@ TEST(SynFilt, ZeroLengthWritesNothingAndUpdateZeroKeepsMemory) {
     Word16 x[40], y[40];
     for (int i = 0; i < 40; i++) x[i] = static_cast<Word16>(100 * i - 2000), y[i] = 777;
 
-    op.Syn_filt(kStableFilter, x, y, 0, mem, 1);
+    op.Syn_filt(kStableFilter, x, y, 0, mem, 0);
     for (Word16 v : y) EXPECT_EQ(v, 777);
 
     const std::array<Word16, 10> before{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "codec_ops.h"
 
 using brenvo::Word16;

@@ -22,7 +22,9 @@ TEST(LsfLsp2, FollowsTheCosineAcrossTheRange) {
     for (int f = 0; f <= 25681; f += 37) {
         Word16 lsf[1] = {static_cast<Word16>(f)}, lsp[1];
         op.Lsf_lsp2(lsf, lsp, 1);
-        EXPECT_NEAR(lsp[0], 32768 * std::cos(f / 8192.0), 6) << "lsf " << f;
+        // Linear interpolation over steps of pi/64 errs by up to 32768 (pi/64)^2 / 8 = 10,
+        // plus one where the first entry is held at 32767 and one for truncation.
+        EXPECT_NEAR(lsp[0], 32768 * std::cos(f / 8192.0), 12) << "lsf " << f;
     }
 }
 
