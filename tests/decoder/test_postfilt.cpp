@@ -161,6 +161,22 @@ TEST(PostFilter, KeepsTheLastTenUnfilteredSamplesAsHistory) {
     EXPECT_FALSE(std::equal(buf.begin() + 10, buf.end(), v.begin()));
 }
 
+TEST(PostFilter, FlatFilterHasNoTiltButPreemphasisStillMovesItsMemory) {
+    // A(z) = 1: the impulse response is a single pulse, its first-lag
+    // correlation 0, so the tilt coefficient is 0. Noise passes the pitch
+    // post-filter unchanged, so the tilt filter's memory ends on syn[79].
+    G729ADecoder d;
+    d.mem_pre = 1234;
+    std::vector<Word16> buf(90, 0);
+    const std::vector<Word16> v = noise(80, 5, 2000);
+    std::copy(v.begin(), v.end(), buf.begin() + 10);
+    Word16 Az[22] = {0};
+    Az[0] = Az[11] = 4096;
+    const Word16 T[2] = {50, 50};
+    d.Post_Filter(buf.data() + 10, Az, T);
+    EXPECT_EQ(d.mem_pre, v[79]);
+}
+
 TEST(PostProcess, StepResponses) {
     struct Case {
         Word16 in;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "decoder_test_util.h"
+#include "tab_ld8a.h"
 
 using brenvo::G729ADecoder;
 using brenvo::Word16;
@@ -84,6 +85,39 @@ TEST(Concealment, LongRunsStayBoundedAndFadeOut) {
             for (short s : out) peak_last = std::max(peak_last, std::abs(int(s)));
     }
     EXPECT_LT(peak_last, 100);  // gains shrink by 0.9 and 0.98 per subframe
+}
+
+TEST(Synthesis, OverflowScalesTheExcitationHistoryAndSynthesizesAgain) {
+    // A loud periodic history at delay 40 with the largest pitch gain makes
+    // the first subframe's synthesis saturate.
+    int gain_index = 0;
+    for (int i = 1; i < 128; i++) {
+        auto g = [](int k) { return brenvo::gbk1[brenvo::imap1[k >> 4]][0] + brenvo::gbk2[brenvo::imap2[k & 15]][0]; };
+        if (g(i) > g(gain_index)) gain_index = i;
+    }
+    G729ADecoder d;
+    std::vector<Word16> history(154);
+    for (int i = 0; i < 154; i++) history[i] = static_cast<Word16>((i % 40) < 20 ? 16000 : -16000);
+    std::copy(history.begin(), history.end(), d.old_exc);
+    const Word16 mem_before[10] = {0};
+
+    // P1 = 62 is delay 40; P2 = 17 keeps it.
+    const Params p = {0x20, 0x155, 62, parity_of(62), 1234, 5, gain_index, 17, 4321, 9, gain_index};
+    Word16 prm[12] = {0};
+    for (int i = 0; i < 11; i++) prm[i + 1] = static_cast<Word16>(p[i]);
+    Word16 synth[80], Az[22], T[2];
+    d.Decod_ld8a(prm, synth, Az, T);
+
+    // The whole history was scaled by 1/4 once (it is now old_exc[0..73] after the slide) ...
+    for (int i = 0; i < 74; i++) ASSERT_EQ(d.old_exc[i], history[80 + i] >> 2) << i;
+    // ... and both subframes are the synthesis of the excitation as it was left.
+    G729ADecoder ref;
+    Word16 mem[10], expected[80];
+    std::copy(mem_before, mem_before + 10, mem);
+    ref.Syn_filt(Az, &d.old_exc[74], expected, 40, mem, 1);
+    ref.Syn_filt(Az + 11, &d.old_exc[114], expected + 40, 40, mem, 1);
+    EXPECT_TRUE(std::equal(synth, synth + 80, expected));
+    EXPECT_TRUE(std::equal(mem, mem + 10, d.mem_syn));
 }
 
 // Lost frames mixed in, so the random draws take part.
