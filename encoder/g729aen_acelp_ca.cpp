@@ -13,23 +13,23 @@ namespace {
 constexpr int NB_POS = 8;     // positions per track
 constexpr int STEP = 5;       // distance between positions of a track
 constexpr int DIAG0 = 0;      // diagonal of track t starts at DIAG0 + 8 t
-constexpr int RRI0I1 = 40;
-constexpr int RRI0I2 = 104;
-constexpr int RRI0I3 = 168;
-constexpr int RRI0I4 = 232;
-constexpr int RRI1I2 = 296;
-constexpr int RRI1I3 = 360;
-constexpr int RRI1I4 = 424;
-constexpr int RRI2I3 = 488;
-constexpr int RRI2I4 = 552;
-static_assert(RRI2I4 + NB_POS * NB_POS == RR_SIZE, "rr layout");
+constexpr int BLK01 = 40;
+constexpr int BLK02 = 104;
+constexpr int BLK03 = 168;
+constexpr int BLK04 = 232;
+constexpr int BLK12 = 296;
+constexpr int BLK13 = 360;
+constexpr int BLK14 = 424;
+constexpr int BLK23 = 488;
+constexpr int BLK24 = 552;
+static_assert(BLK24 + NB_POS * NB_POS == RR_SIZE, "rr layout");
 
 struct CrossBlock {
     int a, b, start;  // tracks a < b
 };
 constexpr CrossBlock CROSS[] = {
-    {0, 1, RRI0I1}, {0, 2, RRI0I2}, {0, 3, RRI0I3}, {0, 4, RRI0I4}, {1, 2, RRI1I2},
-    {1, 3, RRI1I3}, {1, 4, RRI1I4}, {2, 3, RRI2I3}, {2, 4, RRI2I4},
+    {0, 1, BLK01}, {0, 2, BLK02}, {0, 3, BLK03}, {0, 4, BLK04}, {1, 2, BLK12},
+    {1, 3, BLK13}, {1, 4, BLK14}, {2, 3, BLK23}, {2, 4, BLK24},
 };
 
 }  // namespace
@@ -243,16 +243,16 @@ Word16 G729AEncoder::D4i40_17_fast(Word16 dn[], Word16 rr[], const Word16 h[], W
     ps = 0;
 
     for (T = 3; T <= 4; T++) {  // track of pulse 3
-        const BlockView b2T = view(T == 3 ? RRI2I3 : RRI2I4, false);
-        const BlockView b1T = view(T == 3 ? RRI1I3 : RRI1I4, false);
-        const BlockView b0T = view(T == 3 ? RRI0I3 : RRI0I4, false);
-        const BlockView bT0 = view(T == 3 ? RRI0I3 : RRI0I4, true);
+        const BlockView b2T = view(T == 3 ? BLK23 : BLK24, false);
+        const BlockView b1T = view(T == 3 ? BLK13 : BLK14, false);
+        const BlockView b0T = view(T == 3 ? BLK03 : BLK04, false);
+        const BlockView bT0 = view(T == 3 ? BLK03 : BLK04, true);
 
         // Pulses 2 and 3, then 0 and 1 given them.
         search_pair(2, T, b2T);
         Word16 i0 = ix, i1 = iy;
-        search_rest(i0, i1, 0, 1, view(RRI0I2, false), b0T, view(RRI1I2, false), b1T,
-                    view(RRI0I1, false));
+        search_rest(i0, i1, 0, 1, view(BLK02, false), b0T, view(BLK12, false), b1T,
+                    view(BLK01, false));
         if (beats_best()) {
             psk = sq;
             alpk = alp;
@@ -266,8 +266,8 @@ Word16 G729AEncoder::D4i40_17_fast(Word16 dn[], Word16 rr[], const Word16 h[], W
         search_pair(T, 0, bT0);
         i0 = ix;
         i1 = iy;
-        search_rest(i0, i1, 1, 2, b1T, view(RRI0I1, true), b2T, view(RRI0I2, true),
-                    view(RRI1I2, false));
+        search_rest(i0, i1, 1, 2, b1T, view(BLK01, true), b2T, view(BLK02, true),
+                    view(BLK12, false));
         if (beats_best()) {
             psk = sq;
             alpk = alp;

@@ -11,9 +11,9 @@ namespace brenvo {
 
 namespace {
 
-constexpr Word16 GP0999 = 16383;  // pitch gains allowed under taming stay below this (Q14)
-constexpr Word16 GPCLIP2 = 481;   // 0.94 in Q9: unquantized pitch gain limit under taming
-constexpr Word16 INV_COEF = -17103;  // Q15, scale of the pre-selection coordinates
+constexpr Word16 TAMED_PITCH_LIMIT = 16383;  // Q14: tamed quantized pitch gains stay below
+constexpr Word16 TAMED_BEST_PITCH = 481;     // Q9, 0.94: unquantized pitch gain cap under taming
+constexpr Word16 INV_COEF = -17103;          // Q15, scale of the pre-selection coordinates
 
 }  // namespace
 
@@ -22,11 +22,11 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
                               Word16* gain_cod, Word16 tameflag) {
     Word16 i, j, index1, index2;
     Word16 cand1, cand2;
-    Word16 exp, gcode0, exp_gcode0, gcode0_org, e_min;
+    Word16 exp, gcode0, exp_gcode0, gcode0_q4, e_min;
     Word16 denom, inv_denom;
     Word16 exp1, exp2, exp_denom, exp_inv_denom, sft, tmp;
     Word16 g_pitch, g2_pitch, g_code, g2_code, g_pit_cod;
-    Word16 coeff[5], coeff_lsf[5];
+    Word16 coeff[5], coeff_lo[5];
     Word16 exp_min[5];
     Word32 L_gbk12;
     Word32 L_tmp, L_dist_min, L_temp, L_tmp1, L_tmp2, L_acc;
@@ -82,23 +82,24 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
 
         best_gain[0] = ratio(2, 1, 3, 4, 24);  // pitch gain, Q9
         if (tameflag == 1) {
-            if (sub(best_gain[0], GPCLIP2) > 0) best_gain[0] = GPCLIP2;
+            if (sub(best_gain[0], TAMED_BEST_PITCH) > 0) best_gain[0] = TAMED_BEST_PITCH;
         }
         best_gain[1] = ratio(0, 3, 1, 4, 17);  // code gain, Q2
 
         // Predicted code gain in Q4 for the pre-selection.
         if (sub(exp_gcode0, 4) >= 0) {
-            gcode0_org = shr(gcode0, sub(exp_gcode0, 4));
+            gcode0_q4 = shr(gcode0, sub(exp_gcode0, 4));
         } else {
             L_acc = L_deposit_l(gcode0);
             L_acc = L_shl(L_acc, sub(20, exp_gcode0));
-            gcode0_org = extract_h(L_acc);
+            gcode0_q4 = extract_h(L_acc);
         }
 
-        Gbk_presel(best_gain, &cand1, &cand2, gcode0_org);
+        Gbk_presel(best_gain, &cand1, &cand2, gcode0_q4);
     } else {
-        // y1 and y2 proportional: the unquantized optimum is not defined (and
-        // div_s would get a non-positive denominator). Search the first rows.
+        // Not positive only when y1 and y2 are proportional (then rounding
+        // decides the sign): there is no unquantized optimum and div_s would
+        // stop the process. Skip the estimate and search from the first rows.
         cand1 = 0;
         cand2 = 0;
     }
@@ -119,7 +120,7 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
         j = sub(exp_min[i], e_min);
         L_tmp = L_deposit_h(g_coeff[i]);
         L_tmp = L_shr(L_tmp, j);
-        L_Extract(L_tmp, &coeff[i], &coeff_lsf[i]);
+        L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
     }
 
     // Strict comparison: of equal distances the first pair in search order stays.
@@ -132,7 +133,7 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
             const Word16 r1 = add(cand1, i);
             const Word16 r2 = add(cand2, j);
             g_pitch = add(gbk1[r1][0], gbk2[r2][0]);  // Q14
-            if (tameflag == 1 && g_pitch >= GP0999) continue;
+            if (tameflag == 1 && g_pitch >= TAMED_PITCH_LIMIT) continue;
 
             L_acc = L_deposit_l(gbk1[r1][1]);
             L_acc = L_add(L_acc, L_deposit_l(gbk2[r2][1]));  // Q13
@@ -142,14 +143,14 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
             g2_code = mult(g_code, g_code);
             g_pit_cod = mult(g_code, g_pitch);
 
-            L_tmp = Mpy_32_16(coeff[0], coeff_lsf[0], g2_pitch);
-            L_temp = Mpy_32_16(coeff[1], coeff_lsf[1], g_pitch);
+            L_tmp = Mpy_32_16(coeff[0], coeff_lo[0], g2_pitch);
+            L_temp = Mpy_32_16(coeff[1], coeff_lo[1], g_pitch);
             L_tmp = L_add(L_tmp, L_temp);
-            L_temp = Mpy_32_16(coeff[2], coeff_lsf[2], g2_code);
+            L_temp = Mpy_32_16(coeff[2], coeff_lo[2], g2_code);
             L_tmp = L_add(L_tmp, L_temp);
-            L_temp = Mpy_32_16(coeff[3], coeff_lsf[3], g_code);
+            L_temp = Mpy_32_16(coeff[3], coeff_lo[3], g_code);
             L_tmp = L_add(L_tmp, L_temp);
-            L_temp = Mpy_32_16(coeff[4], coeff_lsf[4], g_pit_cod);
+            L_temp = Mpy_32_16(coeff[4], coeff_lo[4], g_pit_cod);
             L_tmp = L_add(L_tmp, L_temp);
 
             if (L_sub(L_tmp, L_dist_min) < 0) {
