@@ -2,30 +2,28 @@
 // random bytes (damaged packets).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "G729ADecoder.h"
 #include "G729AEncoder.h"
+#include "speech_corpus.h"
 
 namespace {
 
-// hts1a encoded once: 300 frames of real speech.
+// The whole corpus encoded once, one stream per recording, frames back to back.
 const std::vector<unsigned char>& speech_frames() {
     static const std::vector<unsigned char> bits = [] {
         std::vector<unsigned char> out;
-        std::FILE* f = std::fopen(BRENVO_SPEECH_DIR "/hts1a.raw", "rb");
-        if (!f) return out;
-        std::vector<short> pcm(80);
-        brenvo::G729AEncoder enc;
-        unsigned char frame[10];
-        while (std::fread(pcm.data(), 2, 80, f) == 80) {
-            unsigned int n;
-            enc.Encode(pcm.data(), frame, 80, n);
-            out.insert(out.end(), frame, frame + 10);
+        std::vector<short> pcm;
+        for (const auto& name : brenvo_test::speech_file_names()) {
+            if (!brenvo_test::read_speech(name, pcm)) continue;
+            brenvo::G729AEncoder enc;
+            std::vector<unsigned char> frames(pcm.size() / 80 * 10);
+            unsigned int n = 0;
+            enc.Encode(pcm.data(), frames.data(), static_cast<int>(pcm.size()), n);
+            out.insert(out.end(), frames.begin(), frames.end());
         }
-        std::fclose(f);
         return out;
     }();
     return bits;
@@ -33,7 +31,7 @@ const std::vector<unsigned char>& speech_frames() {
 
 void run(benchmark::State& state, const std::vector<unsigned char>& bits) {
     if (bits.empty()) {
-        state.SkipWithError("no speech recording");
+        state.SkipWithError("no speech recordings");
         return;
     }
     brenvo::G729ADecoder dec;
@@ -72,5 +70,3 @@ void BM_DecodeLost(benchmark::State& state) {
 BENCHMARK(BM_DecodeLost);
 
 }  // namespace
-
-BENCHMARK_MAIN();
