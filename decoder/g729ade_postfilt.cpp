@@ -1,1 +1,230 @@
-// Not written yet.
+// Adaptive post-filter, per 40-sample subframe: pitch post-filter on the
+// residual of A(z/0.55), tilt compensation, 1/A(z/0.70), gain control.
+#include "G729ADecoder.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr Word16 GAMMA2_PST = 18022;  // 0.55 Q15, numerator weighting
+constexpr Word16 GAMMA1_PST = 22938;  // 0.70 Q15, denominator weighting
+constexpr Word16 MU = 26214;          // 0.8 Q15, tilt factor
+constexpr Word16 GAMMAP = 16384;      // 0.5 Q15, pitch post-filter weight
+constexpr Word16 INV_GAMMAP = 21845;  // 1/(1+GAMMAP) Q15
+constexpr Word16 GAMMAP_2 = 10923;    // GAMMAP/(1+GAMMAP) Q15
+constexpr Word16 AGC_FAC = 29491;     // 0.9 Q15, gain smoothing
+constexpr Word16 AGC_FAC1 = 3276;     // 0.1 Q15
+constexpr int L_H = 22;               // impulse response length for the tilt
+
+}  // namespace
+
+void G729ADecoder::Init_Post_Filter() {
+    res2 = res2_buf + PIT_MAX;
+    scal_res2 = scal_res2_buf + PIT_MAX;
+    Set_zero(mem_syn_pst, M);
+    Set_zero(res2_buf, PIT_MAX + L_SUBFR);
+    Set_zero(scal_res2_buf, PIT_MAX + L_SUBFR);
+}
+
+// syn: 80 samples in place, with the last 10 unfiltered samples of the
+// previous frame in syn[-10..-1] (refreshed here for the next frame).
+// Az_4: 2 x 11 Q12 coefficients; T: the two decoded integer delays.
+void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T) {
+    Word16 res2_pst[L_SUBFR];
+    Word16 syn_pst[L_FRAME];
+    Word16 Ap3[MP1], Ap4[MP1];
+    Word16 h[L_H];
+    Word16 i, j, temp1, temp2, t0_min, t0_max;
+    Word32 L_tmp;
+
+    const Word16* Az = Az_4;
+    for (int sf = 0; sf < 2; sf++, Az += MP1) {
+        const Word16 i_subfr = static_cast<Word16>(sf * L_SUBFR);
+
+        // Search window around the decoded delay, kept inside the history.
+        t0_min = sub(T[sf], 3);
+        t0_max = add(t0_min, 6);
+        if (sub(t0_max, PIT_MAX) > 0) {
+            t0_max = PIT_MAX;
+            t0_min = sub(PIT_MAX, 6);
+        }
+
+        Weight_Az(Az, GAMMA2_PST, M, Ap3);
+        Weight_Az(Az, GAMMA1_PST, M, Ap4);
+
+        Residu(Ap3, &syn[i_subfr], res2, L_SUBFR);
+        for (j = 0; j < L_SUBFR; j++) scal_res2[j] = shr(res2[j], 2);
+
+        pit_pst_filt(res2, scal_res2, t0_min, t0_max, L_SUBFR, res2_pst);
+
+        // Tilt: first correlation coefficient of the impulse response of Ap3/Ap4.
+        Copy(Ap3, h, MP1);
+        Set_zero(&h[MP1], L_H - MP1);
+        Syn_filt(Ap4, h, h, L_H, &h[MP1], 0);
+
+        L_tmp = L_mult(h[0], h[0]);
+        for (i = 1; i < L_H; i++) L_tmp = L_mac(L_tmp, h[i], h[i]);
+        temp1 = extract_h(L_tmp);
+
+        L_tmp = L_mult(h[0], h[1]);
+        for (i = 1; i < L_H - 1; i++) L_tmp = L_mac(L_tmp, h[i], h[i + 1]);
+        temp2 = extract_h(L_tmp);
+
+        // temp2 <= temp1 (Cauchy-Schwarz; h[0] = 4096 keeps temp1 >= 512), so div_s is valid.
+        if (temp2 <= 0) {
+            temp2 = 0;
+        } else {
+            temp2 = mult(temp2, MU);
+            temp2 = div_s(temp2, temp1);
+        }
+        preemphasis(res2_pst, temp2, L_SUBFR);
+
+        Syn_filt(Ap4, res2_pst, &syn_pst[i_subfr], L_SUBFR, mem_syn_pst, 1);
+
+        agc(&syn[i_subfr], &syn_pst[i_subfr], L_SUBFR);
+
+        Copy(&res2[L_SUBFR - PIT_MAX], &res2[-PIT_MAX], PIT_MAX);
+        Copy(&scal_res2[L_SUBFR - PIT_MAX], &scal_res2[-PIT_MAX], PIT_MAX);
+    }
+
+    Copy(&syn[L_FRAME - M], &syn[-M], M);
+    Copy(syn_pst, syn, L_FRAME);
+}
+
+// Long-term post-filter of one subframe. signal/scal_sig have PIT_MAX
+// samples of history before index 0; the delay is searched on scal_sig
+// (signal >> 2, headroom for the correlations), the filter runs on signal.
+void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min,
+                                Word16 t0_max, Word16 L_subfr, Word16* signal_pst) {
+    Word16 i, j, t0;
+    Word16 g0, gain, cmax, en, en0;
+    Word32 corr, cor_max, ener, ener0, temp;
+    const Word16* p;
+    const Word16* p1;
+
+    // Strict comparison: of equal correlations the shortest delay stays.
+    cor_max = MIN_32;
+    t0 = t0_min;
+    for (i = t0_min; i <= t0_max; i++) {
+        corr = 0;
+        p = scal_sig;
+        p1 = &scal_sig[-i];
+        for (j = 0; j < L_subfr; j++) corr = L_mac(corr, *p++, *p1++);
+        if (L_sub(corr, cor_max) > 0) {
+            cor_max = corr;
+            t0 = i;
+        }
+    }
+
+    ener = 1;
+    p = scal_sig - t0;
+    for (i = 0; i < L_subfr; i++, p++) ener = L_mac(ener, *p, *p);
+
+    ener0 = 1;
+    p = scal_sig;
+    for (i = 0; i < L_subfr; i++, p++) ener0 = L_mac(ener0, *p, *p);
+
+    if (cor_max < 0) cor_max = 0;
+
+    temp = cor_max;
+    if (ener > temp) temp = ener;
+    if (ener0 > temp) temp = ener0;
+    j = norm_l(temp);
+    cmax = round(L_shl(cor_max, j));
+    en = round(L_shl(ener, j));
+    en0 = round(L_shl(ener0, j));
+
+    // Unvoiced (normalised correlation squared below 1/2): no filtering.
+    temp = L_mult(cmax, cmax);
+    temp = L_sub(temp, L_shr(L_mult(en, en0), 1));
+    if (temp < 0) {
+        for (i = 0; i < L_subfr; i++) signal_pst[i] = signal[i];
+        return;
+    }
+
+    if (sub(cmax, en) > 0) {  // optimal gain above 1: fixed 2/3, 1/3
+        g0 = INV_GAMMAP;
+        gain = GAMMAP_2;
+    } else {
+        cmax = shr(mult(cmax, GAMMAP), 1);
+        en = shr(en, 1);
+        i = add(cmax, en);
+        if (i > 0) {
+            // 0 <= cmax <= i: cor_max was clamped at 0 and en >= 0.
+            gain = div_s(cmax, i);
+            g0 = sub(32767, gain);
+        } else {
+            g0 = 32767;
+            gain = 0;
+        }
+    }
+
+    for (i = 0; i < L_subfr; i++) {
+        // The delayed product first, as it always was.
+        const Word16 delayed = mult(gain, signal[i - t0]);
+        signal_pst[i] = add(mult(g0, signal[i]), delayed);
+    }
+}
+
+// Tilt compensation x[i] -= g*x[i-1], in place; mem_pre carries the last input.
+void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
+    const Word16 last = signal[L - 1];
+
+    for (Word16 i = static_cast<Word16>(L - 1); i > 0; i--) {  // descending: x[i-1] is still the input
+        signal[i] = sub(signal[i], mult(g, signal[i - 1]));
+    }
+    signal[0] = sub(signal[0], mult(g, mem_pre));
+    mem_pre = last;
+}
+
+// Scales sig_out toward the level of sig_in: gain 0.1*sqrt(E_in/E_out) Q12,
+// smoothed per sample by 0.9 through past_gain.
+void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
+    Word16 i, exp;
+    Word16 gain_in, gain_out, g0, gain;
+    Word32 s;
+
+    // Energies of the signals >> 2 (arithmetic: -1..-3 count as -1).
+    const auto energy = [this](const Word16* x, Word16 n) {
+        Word32 e = 0;
+        for (Word16 k = 0; k < n; k++) {
+            const Word16 t = shr(x[k], 2);
+            e = L_mac(e, t, t);
+        }
+        return e;
+    };
+
+    s = energy(sig_out, l_trm);
+    if (s == 0) {
+        past_gain = 0;
+        return;
+    }
+    exp = sub(norm_l(s), 1);
+    gain_out = round(L_shl(s, exp));  // 8192..16384
+
+    s = energy(sig_in, l_trm);
+    if (s == 0) {
+        g0 = 0;
+    } else {
+        i = norm_l(s);
+        gain_in = round(L_shl(s, i));  // 16384..32767, so gain_out <= gain_in for div_s
+        exp = sub(exp, i);
+
+        s = L_deposit_l(div_s(gain_out, gain_in));
+        s = L_shl(s, 7);
+        s = L_shr(s, exp);  // E_out/E_in
+        s = Inv_sqrt(s);
+        i = round(L_shl(s, 9));
+        g0 = mult(i, AGC_FAC1);
+    }
+
+    gain = past_gain;
+    for (i = 0; i < l_trm; i++) {
+        gain = mult(gain, AGC_FAC);
+        gain = add(gain, g0);
+        sig_out[i] = extract_h(L_shl(L_mult(sig_out[i], gain), 3));
+    }
+    past_gain = gain;
+}
+
+}  // namespace brenvo
