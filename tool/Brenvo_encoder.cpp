@@ -1,99 +1,26 @@
 // Encoder tool: raw 16-bit PCM at 8 kHz (host byte order, no header) in,
 // 10-byte compressed frames out, through the handle functions only.
 //
-// Exit status 0 on success. Wrong usage, a file that cannot be opened, a read
-// error on the input or a failed write or close of the output exit with 1.
-// After a read or write failure the output is removed (when it is a regular
-// file), so a cut-short output is never left behind looking complete.
-#include <sys/stat.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <ctime>
+// Exit codes as for every frame tool (frame_tool.h). A trailing partial frame
+// (up to 79 samples and an odd byte) ends encoding silently.
+#include <cstring>
 
 #include "brenvo.h"
+#include "frame_tool.h"
 
 namespace {
 
-const char* const kTitle = "Brenvo CS-ACELP 8 kbit/s";
-
-bool is_regular_file(std::FILE* f) {
-    struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+void encode(unsigned long handle, const unsigned char* in, unsigned char* out) {
+    short samples[BRENVO_FRAME_SAMPLES];
+    std::memcpy(samples, in, sizeof samples);  // host byte order
+    Brenvo_encoder(handle, samples, out);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    std::printf("\n**************         %s        **************", kTitle);
-    std::putchar('\n');
-    std::printf("\n-------------      G729A Encoder      ------------");
-    std::putchar('\n');
-
-    if (argc != 3) {
-        std::printf("Usage: %s infile outfile\n", argc > 0 ? argv[0] : "brenvo_encoder");
-        return 1;
-    }
-    const char* const in_path = argv[1];
-    const char* const out_path = argv[2];
-
-    std::FILE* in = std::fopen(in_path, "rb");
-    if (in == nullptr) {
-        std::printf("\nError opening input file %s!", in_path);
-        return 1;
-    }
-    std::FILE* out = std::fopen(out_path, "wb");
-    if (out == nullptr) {
-        std::printf("\nError opening output file %s!", out_path);
-        std::fclose(in);
-        return 1;
-    }
-    const bool out_removable = is_regular_file(out);
-
-    const unsigned long handle = Brenvo_init_encoder();
-    const std::clock_t start = std::clock();
-
-    short samples[BRENVO_FRAME_SAMPLES];
-    unsigned char frame[BRENVO_FRAME_BYTES];
-    int frame_count = 0;
-    bool failed = false;
-    for (;;) {
-        const std::size_t got = std::fread(samples, 2, BRENVO_FRAME_SAMPLES, in);
-        if (got != BRENVO_FRAME_SAMPLES) {
-            // End of file ends encoding silently; a partial frame is dropped.
-            if (std::ferror(in)) {
-                std::printf("\nError reading input file %s!\n", in_path);
-                failed = true;
-            }
-            break;
-        }
-        frame_count++;
-        std::printf("Encode frame %d\r", frame_count);
-        Brenvo_encoder(handle, samples, frame);
-        if (std::fwrite(frame, 1, BRENVO_FRAME_BYTES, out) != BRENVO_FRAME_BYTES) {
-            std::printf("\nError writing output file %s!\n", out_path);
-            failed = true;
-            break;
-        }
-    }
-    Brenvo_release_encoder(handle);
-
-    const std::clock_t end = std::clock();
-    if (!failed) {
-        const int32_t ticks = static_cast<int32_t>(end - start);
-        std::printf("\n%2.1f seconds\n", ticks / static_cast<double>(CLOCKS_PER_SEC));
-    }
-
-    // Buffered frames reach the file here, so a full disk may only show now.
-    if (std::fclose(out) != 0 && !failed) {
-        std::printf("\nError writing output file %s!\n", out_path);
-        failed = true;
-    }
-    std::fclose(in);
-
-    if (failed) {
-        if (out_removable) std::remove(out_path);
-        return 1;
-    }
-    return 0;
+    const brenvo_tool::FrameTool tool = {"Encoder", "Encode frame %d\r",
+                                         BRENVO_FRAME_SAMPLES * sizeof(short), BRENVO_FRAME_BYTES,
+                                         false, encode, Brenvo_init_encoder, Brenvo_release_encoder};
+    return brenvo_tool::run_frame_tool(argc, argv, tool);
 }

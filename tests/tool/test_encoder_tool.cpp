@@ -73,16 +73,7 @@ TEST(EncoderTool, ReplacesAnExistingOutput) {
 }
 
 TEST(EncoderTool, WrongArgumentCountPrintsUsage) {
-    const std::vector<std::vector<std::string>> arg_sets = {{}, {"only-one"}, {"a", "b", "c"}};
-    for (const auto& args : arg_sets) {
-        TempDir dir;
-        std::vector<std::string> in_dir;
-        for (const auto& a : args) in_dir.push_back(dir.path(a));
-        const ToolRun run = run_tool(kTool, in_dir);
-        EXPECT_NE(run.exit_code, 0) << args.size() << " arguments";
-        EXPECT_EQ(run.out, kBanner + "Usage: " + kTool + " infile outfile\n");
-        for (const auto& p : in_dir) EXPECT_FALSE(file_exists(p)) << p;
-    }
+    EXPECT_EQ(wrong_argument_count_problems(kTool, kBanner + "Usage: " + kTool + " infile outfile\n"), "");
 }
 
 TEST(EncoderTool, FilesThatCannotBeOpenedAreReported) {

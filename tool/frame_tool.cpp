@@ -1,0 +1,103 @@
+#include "frame_tool.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace brenvo_tool {
+
+namespace {
+
+const char* const kTitle = "Brenvo CS-ACELP 8 kbit/s";
+
+bool is_regular_file(std::FILE* f) {
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
+    std::printf("\n**************         %s        **************", kTitle);
+    std::putchar('\n');
+    std::printf("\n-------------      G729A %s      ------------", tool.name);
+    std::putchar('\n');
+
+    if (argc != 3) {
+        std::printf("Usage: %s infile outfile\n", argc > 0 ? argv[0] : "brenvo");
+        return 1;
+    }
+    const char* const in_path = argv[1];
+    const char* const out_path = argv[2];
+
+    std::FILE* in = std::fopen(in_path, "rb");
+    if (in == nullptr) {
+        std::printf("\nError opening input file %s!", in_path);
+        return 1;
+    }
+    std::FILE* out = std::fopen(out_path, "wb");
+    if (out == nullptr) {
+        std::printf("\nError opening output file %s!", out_path);
+        std::fclose(in);
+        return 1;
+    }
+    const bool out_removable = is_regular_file(out);
+
+    const unsigned long handle = tool.init();
+    const std::clock_t start = std::clock();
+
+    std::vector<unsigned char> in_frame(tool.in_bytes), out_frame(tool.out_bytes);
+    int frame_count = 0;
+    std::size_t partial = 0;  // bytes of a trailing partial frame
+    bool failed = false;
+    for (;;) {
+        const std::size_t got = std::fread(in_frame.data(), 1, tool.in_bytes, in);
+        if (got != tool.in_bytes) {
+            if (std::ferror(in)) {
+                std::printf("\nError reading input file %s!\n", in_path);
+                failed = true;
+            } else {
+                partial = got;
+            }
+            break;
+        }
+        frame_count++;
+        std::printf(tool.progress, frame_count);
+        tool.code(handle, in_frame.data(), out_frame.data());
+        if (std::fwrite(out_frame.data(), 1, tool.out_bytes, out) != tool.out_bytes) {
+            std::printf("\nError writing output file %s!\n", out_path);
+            failed = true;
+            break;
+        }
+    }
+    tool.release(handle);
+
+    const std::clock_t end = std::clock();
+    if (!failed) {
+        const int32_t ticks = static_cast<int32_t>(end - start);
+        std::printf("\n%2.1f seconds\n", ticks / static_cast<double>(CLOCKS_PER_SEC));
+    }
+
+    // Buffered frames reach the file here, so a full disk may only show now.
+    if (std::fclose(out) != 0 && !failed) {
+        std::printf("\nError writing output file %s!\n", out_path);
+        failed = true;
+    }
+    std::fclose(in);
+
+    if (failed) {
+        if (out_removable) std::remove(out_path);
+        return 1;
+    }
+    if (partial != 0 && tool.partial_frame_fails) {
+        std::printf("Input %s ends with a partial frame of %d bytes: not decoded.\n", in_path,
+                    static_cast<int>(partial));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace brenvo_tool
