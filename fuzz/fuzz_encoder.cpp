@@ -1,5 +1,7 @@
 // Encoder on arbitrary PCM: the input is read as 16-bit little-endian
-// samples, 80 per frame; a short last frame is padded with zeros.
+// samples, 80 per frame; a short last frame is padded with zeros. Every frame
+// is decoded again, so the decoder also sees the extreme but well-formed
+// frames that hostile signals make.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned long enc = Brenvo_init_encoder();
+    const unsigned long dec = Brenvo_init_decoder();
     const size_t samples = size / 2;
     for (size_t start = 0; start < samples; start += BRENVO_FRAME_SAMPLES) {
         short pcm[BRENVO_FRAME_SAMPLES] = {0};
@@ -16,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         unsigned char frame[BRENVO_FRAME_BYTES];
         Brenvo_encoder(enc, pcm, frame);
+        Brenvo_decoder(dec, frame, pcm);
     }
+    Brenvo_release_decoder(dec);
     Brenvo_release_encoder(enc);
     return 0;
 }

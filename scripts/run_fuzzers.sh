@@ -1,28 +1,49 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a fuzz build (-DBRENVO_FUZZ=ON) for a bounded
 # time, starting from a scratch copy of the project's seed corpus, and prints
-# its execution count. A finding stops the run and prints the input in hex.
+# its execution count. A finding stops the run, prints the input in hex and
+# keeps it in BUILD_DIR/fuzz-artifacts/. The codec's own diagnostics (standard
+# output) are silenced: they would cost more time than the decoding.
+# Usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
-build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET]}
+build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]}
 seconds=${2:-60}
+shift $(( $# < 2 ? $# : 2 ))
+targets=${*:-decoder encoder handles}
 root=$(cd "$(dirname "$0")/.." && pwd)
+artifacts=$(cd "$build" && pwd)/fuzz-artifacts
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mkdir -p "$artifacts"
 
-for target in decoder encoder handles; do
-  mkdir -p "$work/$target" "$work/$target-artifacts"
+# Longest input per target: about 200 decoder frames, 40 encoder frames.
+max_len() {
+  case $1 in
+    decoder) echo 2200 ;;
+    encoder) echo 6400 ;;
+    *) echo 2048 ;;
+  esac
+}
+
+total=0
+for target in $targets; do
+  mkdir -p "$work/$target"
   if [ -d "$root/fuzz/corpus/$target" ]; then
     cp "$root/fuzz/corpus/$target"/* "$work/$target"/
   fi
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$work/$target-artifacts/" "$work/$target" >"$work/$target.log" 2>&1; then
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+      -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+      "$work/$target" >"$work/$target.log" 2>&1; then
     tail -n 40 "$work/$target.log"
-    for f in "$work/$target-artifacts"/*; do
-      [ -f "$f" ] && { echo "input $(basename "$f"):"; od -An -tx1 -v "$f"; }
+    for f in "$artifacts/$target"-*; do
+      [ -f "$f" ] && { echo "input $f:"; od -An -tx1 -v "$f"; }
     done
     echo "fuzz_$target: FAILED"
     exit 1
   fi
   runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$work/$target.log")
-  echo "fuzz_$target: ${runs:-?} executions in ${seconds} s"
+  cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
+  echo "fuzz_$target: ${runs:-?} executions in ${seconds} s (${cov:-cov: ?})"
+  total=$((total + ${runs:-0}))
 done
+echo "fuzzers: $total executions in total"
