@@ -2,9 +2,9 @@
 // byte order, no header) out, through the handle functions only. A frame of
 // ten zero bytes stands for a lost frame and is concealed.
 //
-// Exit codes as for every frame tool (frame_tool.h). In addition, an input
-// that ends in a partial frame (1 to 9 bytes) exits with 1: every whole frame
-// is decoded and kept, the partial one is reported and not decoded.
+// Exit codes as for every frame tool (frame_tool.h). An input that ends in a
+// partial frame (1 to 9 bytes) is damaged: it is reported, exits with 1 and
+// leaves no output.
 #include <cstring>
 
 #include "brenvo.h"

@@ -18,6 +18,11 @@ bool is_regular_file(std::FILE* f) {
     return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool is_directory(std::FILE* f) {
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
@@ -33,7 +38,13 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
     const char* const in_path = argv[1];
     const char* const out_path = argv[2];
 
+    // A directory opens for reading but cannot be read: refuse it before the
+    // output is created or truncated.
     std::FILE* in = std::fopen(in_path, "rb");
+    if (in != nullptr && is_directory(in)) {
+        std::fclose(in);
+        in = nullptr;
+    }
     if (in == nullptr) {
         std::printf("\nError opening input file %s!", in_path);
         return 1;
@@ -51,7 +62,6 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
 
     std::vector<unsigned char> in_frame(tool.in_bytes), out_frame(tool.out_bytes);
     int frame_count = 0;
-    std::size_t partial = 0;  // bytes of a trailing partial frame
     bool failed = false;
     for (;;) {
         const std::size_t got = std::fread(in_frame.data(), 1, tool.in_bytes, in);
@@ -59,8 +69,10 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
             if (std::ferror(in)) {
                 std::printf("\nError reading input file %s!\n", in_path);
                 failed = true;
-            } else {
-                partial = got;
+            } else if (got != 0 && tool.partial_frame_fails) {
+                std::printf("\nInput file %s ends with a partial frame: %d of %d bytes!\n", in_path,
+                            static_cast<int>(got), static_cast<int>(tool.in_bytes));
+                failed = true;
             }
             break;
         }
@@ -73,6 +85,11 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
             break;
         }
     }
+    // Buffered frames reach the file here, so a full disk may only show now.
+    if (!failed && std::fflush(out) != 0) {
+        std::printf("\nError writing output file %s!\n", out_path);
+        failed = true;
+    }
     tool.release(handle);
 
     const std::clock_t end = std::clock();
@@ -81,23 +98,14 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
         std::printf("\n%2.1f seconds\n", ticks / static_cast<double>(CLOCKS_PER_SEC));
     }
 
-    // Buffered frames reach the file here, so a full disk may only show now.
     if (std::fclose(out) != 0 && !failed) {
         std::printf("\nError writing output file %s!\n", out_path);
         failed = true;
     }
     std::fclose(in);
 
-    if (failed) {
-        if (out_removable) std::remove(out_path);
-        return 1;
-    }
-    if (partial != 0 && tool.partial_frame_fails) {
-        std::printf("Input %s ends with a partial frame of %d bytes: not decoded.\n", in_path,
-                    static_cast<int>(partial));
-        return 1;
-    }
-    return 0;
+    if (failed && out_removable) std::remove(out_path);
+    return failed ? 1 : 0;
 }
 
 }  // namespace brenvo_tool

@@ -76,23 +76,6 @@ bool file_exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string wrong_argument_count_problems(const std::string& program, const std::string& expected_out) {
-    const std::vector<std::vector<std::string>> arg_sets = {{}, {"only-one"}, {"a", "b", "c"}};
-    std::string problems;
-    for (const auto& args : arg_sets) {
-        TempDir dir;
-        std::vector<std::string> paths;
-        for (const auto& a : args) paths.push_back(dir.path(a));
-        const ToolRun run = run_tool(program, paths);
-        const std::string with = std::to_string(args.size()) + " arguments: ";
-        if (run.exit_code == 0) problems += with + "exit code 0\n";
-        if (run.out != expected_out) problems += with + "printed \"" + run.out + "\"\n";
-        for (const auto& p : paths)
-            if (file_exists(p)) problems += with + "created " + p + "\n";
-    }
-    return problems;
-}
-
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) throw std::runtime_error("cannot create " + path);

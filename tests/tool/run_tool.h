@@ -32,10 +32,6 @@ private:
 
 bool file_exists(const std::string& path);
 
-// Runs program with 0, 1 and 3 arguments (paths in a fresh directory) and
-// describes every run that did not fail, printed something else than
-// expected_out, or created one of the paths; empty when all is well.
-std::string wrong_argument_count_problems(const std::string& program, const std::string& expected_out);
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 
 }  // namespace tool_test

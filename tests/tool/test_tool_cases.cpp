@@ -1,0 +1,282 @@
+// Both command-line tools on good and bad input, one table: the exact console
+// output, exit status 0 only for a real success, and what is left on disk
+// (never an output that looks complete after a failure). Nothing here relies
+// on permission denials, so the table holds when run as root.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstring>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "G729ADecoder.h"
+#include "brenvo.h"
+#include "run_tool.h"
+#include "speech_corpus.h"
+
+using namespace tool_test;
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+enum class Tool { Encoder, Decoder };
+
+// What the output path holds after the run.
+enum class Out {
+    Absent,     // no such path
+    Coded,      // the whole frames of the input, coded as the library codes them
+    Kept,       // the file that was there before, untouched
+    Directory,  // still the directory it was
+    Device,     // a device, left in place
+};
+
+// Paths in args and message: $in (the prepared input), $out, $dir (the test's
+// own directory) are replaced; /dev/... and /proc/... are used as they stand.
+struct Case {
+    Tool tool;
+    const char* what;
+    std::vector<std::string> args;
+    long input_bytes;      // size of $in, -1 for none
+    bool output_before;    // $out exists (with other content) before the run
+    long file_size_limit;  // -1 for none
+    int exit_code;
+    int progress;          // progress lines expected; -1: one or more
+    bool time_line;
+    std::string message;   // printed after the progress lines (and time line)
+    Out out;
+};
+
+const std::string kSeconds = "<time line>";
+
+const Case kCases[] = {
+    // Wrong usage: the usage line only, no file touched.
+    {Tool::Encoder, "no arguments", {}, -1, false, -1, 1, 0, false, "usage", Out::Absent},
+    {Tool::Decoder, "no arguments", {}, -1, false, -1, 1, 0, false, "usage", Out::Absent},
+    {Tool::Encoder, "one argument", {"$out"}, -1, false, -1, 1, 0, false, "usage", Out::Absent},
+    {Tool::Decoder, "one argument", {"$out"}, -1, false, -1, 1, 0, false, "usage", Out::Absent},
+    {Tool::Encoder, "three arguments", {"$in", "$out", "$dir/third"}, 1600, true, -1, 1, 0, false, "usage", Out::Kept},
+    {Tool::Decoder, "three arguments", {"$in", "$out", "$dir/third"}, 100, true, -1, 1, 0, false, "usage", Out::Kept},
+
+    // Inputs that cannot be read: reported before the output is touched.
+    {Tool::Encoder, "missing input", {"$dir/missing", "$out"}, -1, true, -1, 1, 0, false,
+     "\nError opening input file $dir/missing!", Out::Kept},
+    {Tool::Decoder, "missing input", {"$dir/missing", "$out"}, -1, true, -1, 1, 0, false,
+     "\nError opening input file $dir/missing!", Out::Kept},
+    {Tool::Encoder, "input is a directory", {"$dir", "$out"}, -1, true, -1, 1, 0, false,
+     "\nError opening input file $dir!", Out::Kept},
+    {Tool::Decoder, "input is a directory", {"$dir", "$out"}, -1, true, -1, 1, 0, false,
+     "\nError opening input file $dir!", Out::Kept},
+    {Tool::Encoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, false, -1, 1, 0, false,
+     "\nError reading input file /proc/self/mem!\n", Out::Absent},
+    {Tool::Decoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, false, -1, 1, 0, false,
+     "\nError reading input file /proc/self/mem!\n", Out::Absent},
+
+    // Outputs that cannot be opened.
+    {Tool::Encoder, "output in a missing folder", {"$in", "$dir/nowhere/out"}, 1600, false, -1, 1, 0, false,
+     "\nError opening output file $dir/nowhere/out!", Out::Absent},
+    {Tool::Decoder, "output in a missing folder", {"$in", "$dir/nowhere/out"}, 100, false, -1, 1, 0, false,
+     "\nError opening output file $dir/nowhere/out!", Out::Absent},
+    {Tool::Encoder, "output is a directory", {"$in", "$dir"}, 1600, false, -1, 1, 0, false,
+     "\nError opening output file $dir!", Out::Directory},
+    {Tool::Decoder, "output is a directory", {"$in", "$dir"}, 100, false, -1, 1, 0, false,
+     "\nError opening output file $dir!", Out::Directory},
+
+    // Writes that fail: on a full device (seen when the frames are flushed),
+    // and on a regular file part-way through or only at the final flush.
+    {Tool::Encoder, "output is /dev/full", {"$in", "/dev/full"}, 480, false, -1, 1, 3, false,
+     "\nError writing output file /dev/full!\n", Out::Device},
+    {Tool::Decoder, "output is /dev/full", {"$in", "/dev/full"}, 30, false, -1, 1, 3, false,
+     "\nError writing output file /dev/full!\n", Out::Device},
+    {Tool::Encoder, "disk full part-way", {"$in", "$out"}, 160 * 1000, true, 4000, 1, -1, false,
+     "\nError writing output file $out!\n", Out::Absent},
+    {Tool::Decoder, "disk full part-way", {"$in", "$out"}, 10 * 100, true, 4000, 1, -1, false,
+     "\nError writing output file $out!\n", Out::Absent},
+    {Tool::Encoder, "disk full at the last flush", {"$in", "$out"}, 160 * 10, false, 50, 1, 10, false,
+     "\nError writing output file $out!\n", Out::Absent},
+    {Tool::Decoder, "disk full at the last flush", {"$in", "$out"}, 10 * 10, false, 1000, 1, 10, false,
+     "\nError writing output file $out!\n", Out::Absent},
+
+    // Input lengths. The encoder ignores a trailing partial frame (it is
+    // where a recording ends); for the decoder it is a damaged stream.
+    {Tool::Encoder, "empty input", {"$in", "$out"}, 0, false, -1, 0, 0, true, "", Out::Coded},
+    {Tool::Decoder, "empty input", {"$in", "$out"}, 0, false, -1, 0, 0, true, "", Out::Coded},
+    {Tool::Encoder, "odd-length input", {"$in", "$out"}, 161, false, -1, 0, 1, true, "", Out::Coded},
+    {Tool::Decoder, "odd-length input", {"$in", "$out"}, 21, false, -1, 1, 2, false,
+     "\nInput file $in ends with a partial frame: 1 of 10 bytes!\n", Out::Absent},
+    {Tool::Encoder, "partial frame only", {"$in", "$out"}, 159, false, -1, 0, 0, true, "", Out::Coded},
+    {Tool::Decoder, "partial frame only", {"$in", "$out"}, 9, false, -1, 1, 0, false,
+     "\nInput file $in ends with a partial frame: 9 of 10 bytes!\n", Out::Absent},
+    {Tool::Encoder, "trailing partial frame", {"$in", "$out"}, 160 * 5 + 100, true, -1, 0, 5, true, "", Out::Coded},
+    {Tool::Decoder, "trailing partial frame", {"$in", "$out"}, 10 * 3 + 5, true, -1, 1, 3, false,
+     "\nInput file $in ends with a partial frame: 5 of 10 bytes!\n", Out::Absent},
+
+    // Success, replacing an older output.
+    {Tool::Encoder, "whole frames", {"$in", "$out"}, 160 * 7, true, -1, 0, 7, true, "", Out::Coded},
+    {Tool::Decoder, "whole frames", {"$in", "$out"}, 10 * 7, true, -1, 0, 7, true, "", Out::Coded},
+};
+
+const Bytes kOlderOutput(1234, 0x55);
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size()))
+        s.replace(p, from.size(), to);
+    return s;
+}
+
+// Encoder input: a fixed byte pattern. Decoder input: random frames, the
+// third of them lost (ten zero bytes).
+Bytes make_input(Tool tool, size_t n) {
+    Bytes b(n);
+    if (tool == Tool::Encoder) {
+        for (size_t i = 0; i < n; i++) b[i] = static_cast<unsigned char>(i * 37);
+    } else {
+        std::mt19937 rng(77);
+        for (unsigned char& x : b) x = static_cast<unsigned char>(rng() >> 24 | 1);
+        for (size_t i = 20; i < 30 && i < n; i++) b[i] = 0;
+    }
+    return b;
+}
+
+// What the library makes of the whole frames of input, as the tool writes it.
+Bytes library_output(Tool tool, const Bytes& input) {
+    Bytes out;
+    if (tool == Tool::Encoder) {
+        const unsigned long h = Brenvo_init_encoder();
+        for (size_t k = 0; k + 160 <= input.size(); k += 160) {
+            short pcm[BRENVO_FRAME_SAMPLES];
+            std::memcpy(pcm, &input[k], sizeof pcm);
+            unsigned char frame[BRENVO_FRAME_BYTES];
+            Brenvo_encoder(h, pcm, frame);
+            out.insert(out.end(), frame, frame + BRENVO_FRAME_BYTES);
+        }
+        Brenvo_release_encoder(h);
+    } else {
+        brenvo::G729ADecoder d;
+        std::vector<short> pcm(input.size() / 10 * 80);
+        unsigned int n;
+        d.Decode(input.data(), pcm.data(), static_cast<int>(input.size()), n);
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(pcm.data());
+        out.assign(p, p + pcm.size() * sizeof(short));
+    }
+    return out;
+}
+
+// Checks out = expected_head + progress lines + [time line] + tail.
+std::string console_problem(const std::string& out, const std::string& head, const char* progress_word,
+                            int progress, bool time_line, const std::string& tail) {
+    if (out.compare(0, head.size(), head) != 0) return "does not start with the expected banner/head";
+    size_t pos = head.size();
+    int lines = 0;
+    for (;;) {
+        const std::string line = std::string(progress_word) + " frame " + std::to_string(lines + 1) + "\r";
+        if (out.compare(pos, line.size(), line) != 0) break;
+        pos += line.size();
+        lines++;
+    }
+    if (progress >= 0 ? lines != progress : lines == 0)
+        return std::to_string(lines) + " progress lines, expected " +
+               (progress >= 0 ? std::to_string(progress) : std::string("some"));
+    if (time_line) {
+        // "\n%2.1f seconds\n": the number has at least three characters, so no padding.
+        size_t p = pos + 1;
+        if (out.compare(pos, 1, "\n") != 0) return "no time line";
+        while (p < out.size() && std::isdigit(static_cast<unsigned char>(out[p]))) p++;
+        if (p == pos + 1 || out.compare(p, 1, ".") != 0 || p + 1 >= out.size() ||
+            !std::isdigit(static_cast<unsigned char>(out[p + 1])) || out.compare(p + 2, 9, " seconds\n") != 0)
+            return "malformed time line";
+        pos = p + 2 + 9;
+    }
+    if (out.compare(pos, std::string::npos, tail) != 0) return "ends differently";
+    return "";
+}
+
+std::set<std::string> directory_entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.insert(n);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TEST(ToolCases, EveryCaseOfBothTools) {
+    for (const Case& c : kCases) {
+        const bool enc = c.tool == Tool::Encoder;
+        const std::string program = enc ? BRENVO_ENCODER_TOOL : BRENVO_DECODER_TOOL;
+        SCOPED_TRACE(std::string(enc ? "encoder: " : "decoder: ") + c.what);
+
+        bool system_path_missing = false;
+        for (const std::string& a : c.args)
+            if (a[0] == '/' && !file_exists(a)) system_path_missing = true;
+        if (system_path_missing) continue;  // no /dev/full or /proc here
+
+        TempDir dir;
+        const std::string root = dir.path("");
+        const std::string dir_path = root.substr(0, root.size() - 1);
+        auto expand = [&](const std::string& s) {
+            return replace_all(replace_all(replace_all(s, "$in", dir.path("in")), "$out", dir.path("out")),
+                               "$dir", dir_path);
+        };
+        Bytes input;
+        if (c.input_bytes >= 0) {
+            input = make_input(c.tool, static_cast<size_t>(c.input_bytes));
+            write_file(dir.path("in"), input);
+        }
+        if (c.output_before) write_file(dir.path("out"), kOlderOutput);
+
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) args.push_back(expand(a));
+        const ToolRun run = run_tool(program, args, c.file_size_limit);
+
+        EXPECT_EQ(run.exit_code, c.exit_code);
+        const std::string banner = std::string("\n**************         Brenvo CS-ACELP 8 kbit/s        **************\n") +
+                                   "\n-------------      G729A " + (enc ? "Encoder" : "Decoder") +
+                                   "      ------------\n";
+        const std::string tail =
+            c.message == "usage" ? "Usage: " + program + " infile outfile\n" : expand(c.message);
+        const std::string problem =
+            console_problem(run.out, banner, enc ? "Encode" : "Decode", c.progress, c.time_line, tail);
+        EXPECT_EQ(problem, "") << "printed: \"" << run.out << "\"";
+
+        // On disk: the input, and the output only where expected; nothing else.
+        std::set<std::string> expected_entries;
+        if (c.input_bytes >= 0) expected_entries.insert("in");
+        if (c.out == Out::Coded || c.out == Out::Kept) expected_entries.insert("out");
+        EXPECT_EQ(directory_entries(dir_path), expected_entries);
+        Bytes out;
+        switch (c.out) {
+            case Out::Coded:
+                EXPECT_TRUE(brenvo_test::read_file(dir.path("out"), out));
+                EXPECT_TRUE(out == library_output(c.tool, input)) << out.size() << " bytes written";
+                break;
+            case Out::Kept:
+                EXPECT_TRUE(brenvo_test::read_file(dir.path("out"), out));
+                EXPECT_TRUE(out == kOlderOutput);
+                break;
+            case Out::Directory:
+                EXPECT_TRUE(is_directory(dir_path));
+                break;
+            case Out::Device:
+                EXPECT_TRUE(file_exists(args[1]));
+                break;
+            case Out::Absent:
+                break;
+        }
+    }
+}
