@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target of a fuzz build (-DBRENVO_FUZZ=ON) for a bounded
-# time, starting from a scratch copy of the project's seed corpus, and prints
-# its execution count. A finding stops the run, prints the input in hex and
-# keeps it in BUILD_DIR/fuzz-artifacts/. The codec's own diagnostics (standard
-# output) are silenced: they would cost more time than the decoding.
+# time, starting from a scratch copy of the project's seed corpus and past
+# findings (fuzz/corpus/, fuzz/regressions/), and prints its execution count.
+# A finding stops the run, prints the input in hex and keeps it in
+# BUILD_DIR/fuzz-artifacts/. The codec's own diagnostics (standard output)
+# are silenced: they would cost more time than the decoding.
 # Usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
 build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]}
@@ -28,9 +29,9 @@ max_len() {
 total=0
 for target in $targets; do
   mkdir -p "$work/$target"
-  if [ -d "$root/fuzz/corpus/$target" ]; then
-    cp "$root/fuzz/corpus/$target"/* "$work/$target"/
-  fi
+  for seeds in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
+    if [ -d "$seeds" ]; then cp "$seeds"/* "$work/$target"/; fi
+  done
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
       -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
       "$work/$target" >"$work/$target.log" 2>&1; then
