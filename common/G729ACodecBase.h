@@ -110,6 +110,11 @@ public:
     void Gain_update(Word16 past_qua_en[], Word32 L_gbk12);
     void Gain_update_erasure(Word16 past_qua_en[]);
 
+    // ---- Subframe excitation steps (excitation.cpp) ----
+    void Pitch_sharpen(Word16 x[], Word16 T0, Word16 sharp_q15);
+    Word16 Limit_sharp(Word16 gain_pit);
+    void Build_excitation(Word16 exc[], const Word16 code[], Word16 gain_pit, Word16 gain_code);
+
     // ---- Pitch parity (p_parity.cpp) ----
     Word16 Parity_Pitch(Word16 pitch_index);
     Word16 Check_Parity_Pitch(Word16 pitch_index, Word16 parity);

@@ -8,8 +8,7 @@ namespace {
 
 constexpr int L_EXC_PAST = PIT_MAX + L_INTERPOL;  // 154: longest delay + filter reach
 constexpr int L_OLD_EXC = L_FRAME + L_EXC_PAST;   // 234
-constexpr Word16 SHARP_MAX = 13017;               // Q14, 0.8
-constexpr Word16 SHARP_MIN = 3277;                // Q14, 0.2
+constexpr Word16 SHARP_START = 3277;              // Q14, the sharpening gain's floor
 
 }  // namespace
 
@@ -18,7 +17,7 @@ void G729ADecoder::Init_Decod_ld8a() {
     Set_zero(old_exc, L_EXC_PAST);
     Set_zero(mem_syn, M);
 
-    sharp = SHARP_MIN;
+    sharp = SHARP_START;
     old_T0 = 60;
     gain_code = 0;
     gain_pitch = 0;
@@ -35,7 +34,7 @@ void G729ADecoder::Decod_ld8a(Word16 prm[], Word16 synth_out[], Word16 A_t[], Wo
     Word16 code[L_SUBFR];  // Q13
     Word16 bfi, bad_pitch;
     Word16 T0 = 0, T0_frac = 0;
-    Word16 i, j;
+    Word16 i;
 
     bfi = prm[0];
 
@@ -80,24 +79,13 @@ void G729ADecoder::Decod_ld8a(Word16 prm[], Word16 synth_out[], Word16 A_t[], Wo
         Decod_ACELP(*p_sign, *p_pos, code);
 
         // Pitch sharpening of the codevector when the delay is below a subframe.
-        j = shl(sharp, 1);  // Q14 -> Q15
-        if (sub(T0, L_SUBFR) < 0) {
-            for (i = T0; i < L_SUBFR; i++) code[i] = add(code[i], mult(code[i - T0], j));
-        }
+        Pitch_sharpen(code, T0, shl(sharp, 1));  // Q14 -> Q15
 
         Dec_gain(gain_index, code, L_SUBFR, bfi, &gain_pitch, &gain_code);
 
-        sharp = gain_pitch;
-        if (sub(sharp, SHARP_MAX) > 0) sharp = SHARP_MAX;
-        if (sub(sharp, SHARP_MIN) < 0) sharp = SHARP_MIN;
+        sharp = Limit_sharp(gain_pitch);
 
-        // Excitation: Q0 x Q14 + Q13 x Q1, back to Q0.
-        for (i = 0; i < L_SUBFR; i++) {
-            Word32 L_temp = L_mult(exc[i + i_subfr], gain_pitch);
-            L_temp = L_mac(L_temp, code[i], gain_code);
-            L_temp = L_shl(L_temp, 1);
-            exc[i + i_subfr] = round(L_temp);
-        }
+        Build_excitation(&exc[i_subfr], code, gain_pitch, gain_code);
 
         // On saturation scale the whole excitation history by 1/4 and synthesize again.
         overflow_flag = 0;

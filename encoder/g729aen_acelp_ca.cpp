@@ -38,24 +38,19 @@ constexpr CrossBlock CROSS[] = {
 // y is built from the sharpened h, so it needs no further sharpening.
 Word16 G729AEncoder::ACELP_Code_A(const Word16 x[], Word16 h[], Word16 T0, Word16 pitch_sharp,
                                   Word16 code[], Word16 y[], Word16* sign) {
-    Word16 i, index, sharp_q15;
+    Word16 index, sharp_q15;
     Word16 Dn[L_SUBFR];
     Word16 rr[RR_SIZE];
 
     sharp_q15 = shl(pitch_sharp, 1);  // Q14 -> Q15
 
-    // In place and ascending: from 2*T0 on it reads already sharpened values.
-    if (T0 < L_SUBFR) {
-        for (i = T0; i < L_SUBFR; i++) h[i] = add(h[i], mult(h[i - T0], sharp_q15));
-    }
+    Pitch_sharpen(h, T0, sharp_q15);
 
     Cor_h(h, rr);
     Cor_h_X(h, x, Dn);
     index = D4i40_17_fast(Dn, rr, h, code, y, sign);
 
-    if (T0 < L_SUBFR) {
-        for (i = T0; i < L_SUBFR; i++) code[i] = add(code[i], mult(code[i - T0], sharp_q15));
-    }
+    Pitch_sharpen(code, T0, sharp_q15);
     return index;
 }
 

@@ -8,8 +8,7 @@ namespace brenvo {
 namespace {
 constexpr Word16 GAMMA_TILT = 22938;  // 0.7 in Q15, tilt of the weighted-speech filter
 constexpr Word16 GPCLIP = 15564;      // 0.95 in Q14, pitch gain limit under taming
-constexpr Word16 SHARPMAX = 13017;    // Q14 limits of the sharpening gain
-constexpr Word16 SHARPMIN = 3277;
+constexpr Word16 SHARP_START = 3277;  // Q14, the sharpening gain's floor
 constexpr int L_TOTAL = L_WINDOW;     // 120 past + 80 frame + 40 look-ahead
 }  // namespace
 
@@ -26,7 +25,7 @@ void G729AEncoder::Init_Coder_ld8a() {
     Set_zero(mem_w, M);
     Set_zero(mem_w0, M);
     Set_zero(mem_zero, M);
-    sharp = SHARPMIN;
+    sharp = SHARP_START;
 
     Copy(lsp_old, lsp_old_q, M);
     Lsp_encw_reset();
@@ -156,17 +155,9 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
                           taming);
 
         // Sharpening for the next subframe follows the quantized pitch gain.
-        sharp = gain_pit;
-        if (sub(sharp, SHARPMAX) > 0) sharp = SHARPMAX;
-        if (sub(sharp, SHARPMIN) < 0) sharp = SHARPMIN;
+        sharp = Limit_sharp(gain_pit);
 
-        // Total excitation: gain_pit (Q14) * adaptive + gain_code (Q1) * code (Q13).
-        for (i = 0; i < L_SUBFR; i++) {
-            Word32 L_temp = L_mult(exc[i + i_subfr], gain_pit);
-            L_temp = L_mac(L_temp, code[i], gain_code);
-            L_temp = L_shl(L_temp, 1);
-            exc[i + i_subfr] = round(L_temp);
-        }
+        Build_excitation(&exc[i_subfr], code, gain_pit, gain_code);
 
         update_exc_err(gain_pit, T0);
 
