@@ -11,6 +11,12 @@
 
 namespace brenvo {
 
+// Memory of a second-order high-pass section: the outputs y[n-1], y[n-2] in
+// split form (31 significant bits) and the inputs x[n-1], x[n-2].
+struct HighPassMemory {
+    Word16 y2_hi = 0, y2_lo = 0, y1_hi = 0, y1_lo = 0, x0 = 0, x1 = 0;
+};
+
 class G729ACodecBase {
 public:
     // Saturation flag of the basic operators: 0 or 1.
@@ -82,6 +88,8 @@ public:
                   Word16 update);
     void Weight_Az(const Word16 a[], Word16 gamma, Word16 m, Word16 ap[]);
     void Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word16 L_subfr);
+    void High_pass(Word16 signal[], Word16 lg, const Word16 b[3], const Word16 a[3],
+                   Word16 state_shift, Word16 output_shift, HighPassMemory& mem);
 
     // ---- LSP / LSF / LP conversions (lpcfunc.cpp) ----
     void Lsf_lsp2(const Word16 lsf[], Word16 lsp[], Word16 m);

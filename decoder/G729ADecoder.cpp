@@ -16,22 +16,16 @@ const unsigned char kLostFrame[FRAME_BYTES] = {0};
 }  // namespace
 
 G729ADecoder::G729ADecoder() {
-    Set_zero(res2_buf, PIT_MAX + L_SUBFR);
-    Set_zero(scal_res2_buf, PIT_MAX + L_SUBFR);
-    Set_zero(mem_syn_pst, M);
-    y2_hi = y2_lo = y1_hi = y1_lo = x0 = x1 = 0;
+    // Init clears only the past part of old_exc and synth_buf; the per-frame
+    // scratch is cleared so it never holds indeterminate values.
     Set_zero(old_exc, L_FRAME + PIT_MAX + L_INTERPOL);
-    Set_zero(mem_syn, M);
-    sharp = old_T0 = gain_code = gain_pitch = 0;
-    for (int k = 0; k < MA_NP; k++) Set_zero(freq_prev[k], M);
-    prev_ma = 0;
-    Set_zero(prev_lsp, M);
     Set_zero(synth_buf, L_FRAME + M);
     Set_zero(parm, PRM_SIZE + 1);
     Set_zero(frame_words, FRAME_BYTES / 2);
     Set_zero(Az_dec, 2 * MP1);
     Set_zero(T_dec, 2);
 
+    // Kept across Init, so set only here.
     Copy(g_de_lsp_old, lsp_old, M);
     Copy(g_de_freq_prev_reset, freq_prev_reset, M);
     Init();

@@ -65,7 +65,7 @@ public:
     Word16 scal_res2_buf[PIT_MAX + L_SUBFR];  // the same shifted right by 2
     Word16* scal_res2;                        // scal_res2_buf + 143
     Word16 mem_syn_pst[M];                    // short-term post-filter memory
-    Word16 y2_hi, y2_lo, y1_hi, y1_lo, x0, x1;  // output high-pass filter state
+    HighPassMemory post_mem;                  // output high-pass filter state
     Word16 old_exc[L_FRAME + PIT_MAX + L_INTERPOL];  // excitation: 154 past + current frame
     Word16* exc;                              // old_exc + 154
     Word16 lsp_old[M];                        // Q15 LSPs of the previous frame

@@ -16,40 +16,21 @@ constexpr Word16 PAST_QUA_EN_INIT = -14336;  // -14 dB in Q10
 }  // namespace
 
 G729AEncoder::G729AEncoder() {
-    overflow_flag = 0;
-    carry_flag = 0;
-    seed = SEED_INIT;
-
-    std::memset(old_speech, 0, sizeof(old_speech));
+    // Init clears only the past part of these two.
     std::memset(old_wsp, 0, sizeof(old_wsp));
     std::memset(old_exc, 0, sizeof(old_exc));
-    speech = nullptr;
-    p_window = nullptr;
-    new_speech = nullptr;
-    wsp = nullptr;
-    exc = nullptr;
-    std::memset(lsp_old_q, 0, sizeof(lsp_old_q));
-    std::memset(mem_w0, 0, sizeof(mem_w0));
-    std::memset(mem_w, 0, sizeof(mem_w));
-    std::memset(mem_zero, 0, sizeof(mem_zero));
-    sharp = 0;
 
+    // Kept across Init, so set only here.
     Copy(g_en_lsp_old, lsp_old, M);
     Copy(g_en_old_A, old_A, MP1);
     old_rc[0] = 0;
     old_rc[1] = 0;
-    std::memset(freq_prev, 0, sizeof(freq_prev));
-    for (Word32& e : L_exc_err) e = 0;
-    for (Word16& e : past_qua_en) e = PAST_QUA_EN_INIT;
-    std::memset(prm, 0, sizeof(prm));
-
-    Init_Pre_Process();
-    Init_Coder_ld8a();
-    std::memset(prm, 0, sizeof(prm));
 
     bit_acc = 0;
     bit_count = 0;
     out_pos = nullptr;
+
+    Init();
 }
 
 G729AEncoder::~G729AEncoder() = default;

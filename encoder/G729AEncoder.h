@@ -104,7 +104,7 @@ public:
     Word16 sharp;                 // Q14 pitch sharpening gain, 3277..13017
     Word16 old_A[MP1];            // Q12 last stable LP filter
     Word16 old_rc[2];             // Q15 its first two reflection coefficients
-    Word16 y2_hi, y2_lo, y1_hi, y1_lo, x0, x1;  // input high-pass filter state
+    HighPassMemory pre_mem;       // input high-pass filter state
     Word16 freq_prev[MA_NP][M];   // Q13 LSP MA predictor memory
     Word32 L_exc_err[4];          // Q14 taming memory
     Word16 past_qua_en[4];        // Q10 gain predictor memory (dB)

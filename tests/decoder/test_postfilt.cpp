@@ -201,11 +201,12 @@ TEST(PostProcess, ConstantInputDiesAwayAndZeroLengthDoesNothing) {
     d.Post_Process(x.data(), 400);
     for (int i = 230; i < 400; i++) EXPECT_LE(std::abs(x[i]), 1) << i;
 
-    const Word16 state[6] = {d.y2_hi, d.y2_lo, d.y1_hi, d.y1_lo, d.x0, d.x1};
+    const brenvo::HighPassMemory& m = d.post_mem;
+    const Word16 state[6] = {m.y2_hi, m.y2_lo, m.y1_hi, m.y1_lo, m.x0, m.x1};
     Word16 y[1] = {1234};
     d.Post_Process(y, 0);
     EXPECT_EQ(y[0], 1234);
-    const Word16 after[6] = {d.y2_hi, d.y2_lo, d.y1_hi, d.y1_lo, d.x0, d.x1};
+    const Word16 after[6] = {m.y2_hi, m.y2_lo, m.y1_hi, m.y1_lo, m.x0, m.x1};
     EXPECT_TRUE(std::equal(state, state + 6, after));
 }
 

@@ -19,7 +19,8 @@ struct FilterState {
 };
 
 FilterState state_of(const G729AEncoder& e) {
-    return {e.y2_hi, e.y2_lo, e.y1_hi, e.y1_lo, e.x0, e.x1};
+    const HighPassMemory& m = e.pre_mem;
+    return {m.y2_hi, m.y2_lo, m.y1_hi, m.y1_lo, m.x0, m.x1};
 }
 
 }  // namespace
