@@ -4,11 +4,6 @@
 
 namespace brenvo {
 
-namespace {
-constexpr Word16 SHARP_MAX = 13017;  // Q14, about 0.8
-constexpr Word16 SHARP_MIN = 3277;   // Q14, 0.2
-}  // namespace
-
 // x[i] += sharp * x[i - T0] for i = T0..39 when T0 < 40 (sharp in Q15). In
 // place and ascending: from 2*T0 on it reads already sharpened values, a
 // recursive comb truncated to the subframe.

@@ -25,9 +25,17 @@ constexpr int MP1 = M + 1;
 constexpr int PIT_MIN = 20;      // shortest pitch delay
 constexpr int PIT_MAX = 143;     // longest pitch delay
 constexpr int L_INTERPOL = 10 + 1;  // reach of the fractional-delay filter
+constexpr int L_EXC_PAST = PIT_MAX + L_INTERPOL;  // 154: excitation history kept
 constexpr int PRM_SIZE = 11;     // coded parameters per frame
 constexpr int FRAME_BYTES = 10;  // compressed frame size
 constexpr int GAMMA1 = 24576;    // perceptual weighting factor, 0.75 in Q15
+
+// Stream start and limits shared by encoder and decoder.
+constexpr Word16 PAST_QUA_EN_INIT = -14336;  // Q10, -14 dB: gain predictor memory start and floor
+constexpr Word16 SHARP_MIN = 3277;           // Q14, 0.2: sharpening gain floor and start
+constexpr Word16 SHARP_MAX = 13017;          // Q14, about 0.8
+constexpr Word16 GAP1 = 10;                  // Q13 minimum LSP distances of the expansion passes
+constexpr Word16 GAP2 = 5;
 
 // LSP quantizer geometry.
 constexpr int MA_NP = 4;         // MA predictor order (past frames)

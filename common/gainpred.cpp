@@ -50,7 +50,7 @@ void G729ACodecBase::Gain_update_erasure(Word16 past_qua_en[]) {
 
     Word16 av_pred_en = extract_l(L_shr(L_tmp, 2));
     av_pred_en = sub(av_pred_en, 4096);
-    if (sub(av_pred_en, -14336) < 0) av_pred_en = -14336;
+    if (sub(av_pred_en, PAST_QUA_EN_INIT) < 0) av_pred_en = PAST_QUA_EN_INIT;
 
     for (Word16 i = 3; i > 0; i--) past_qua_en[i] = past_qua_en[i - 1];
     past_qua_en[0] = av_pred_en;

@@ -9,8 +9,6 @@ namespace brenvo {
 
 namespace {
 
-constexpr Word16 GAP1 = 10;        // first minimum distance, Q13
-constexpr Word16 GAP2 = 5;         // second minimum distance, Q13
 constexpr Word16 L_LIMIT = 40;     // lowest first LSF, Q13
 constexpr Word16 M_LIMIT = 25681;  // highest last LSF, Q13
 constexpr Word16 GAP3 = 321;       // minimum spacing of the final vector, Q13

@@ -7,7 +7,6 @@ namespace brenvo {
 
 namespace {
 
-constexpr Word16 PAST_QUA_EN_INIT = -14336;  // Q10, -14 dB
 constexpr Word16 PAST_GAIN_INIT = 4096;      // Q12, 1.0
 
 // Stands in for a lost frame: ten zero bytes are what marks one.
@@ -18,7 +17,7 @@ const unsigned char kLostFrame[FRAME_BYTES] = {0};
 G729ADecoder::G729ADecoder() {
     // Init clears only the past part of old_exc and synth_buf; the per-frame
     // scratch is cleared so it never holds indeterminate values.
-    Set_zero(old_exc, L_FRAME + PIT_MAX + L_INTERPOL);
+    Set_zero(old_exc, L_FRAME + L_EXC_PAST);
     Set_zero(synth_buf, L_FRAME + M);
     Set_zero(parm, PRM_SIZE + 1);
     Set_zero(frame_words, FRAME_BYTES / 2);
@@ -59,7 +58,7 @@ void G729ADecoder::Decode(const unsigned char* frame, short* samples, int len,
         bool all_zero = true;
         for (int k = 0; k < FRAME_BYTES / 2; k++) {
             const unsigned int w = (static_cast<unsigned int>(bytes[2 * k]) << 8) | bytes[2 * k + 1];
-            frame_words[k] = static_cast<Word16>(static_cast<int>(w) - ((w & 0x8000u) ? 0x10000 : 0));
+            frame_words[k] = extract_l(static_cast<Word32>(w));
             if (w != 0) all_zero = false;
         }
         bits2prm_ld8k(frame_words, &parm[1]);

@@ -66,7 +66,7 @@ public:
     Word16* scal_res2;                        // scal_res2_buf + 143
     Word16 mem_syn_pst[M];                    // short-term post-filter memory
     HighPassMemory post_mem;                  // output high-pass filter state
-    Word16 old_exc[L_FRAME + PIT_MAX + L_INTERPOL];  // excitation: 154 past + current frame
+    Word16 old_exc[L_FRAME + L_EXC_PAST];  // excitation: 154 past + current frame
     Word16* exc;                              // old_exc + 154
     Word16 lsp_old[M];                        // Q15 LSPs of the previous frame
     Word16 mem_syn[M];                        // synthesis filter memory

@@ -26,7 +26,7 @@ void G729ADecoder::Decod_ACELP(Word16 sign, Word16 index, Word16 cod[]) {
     i = static_cast<Word16>(index & 7);
     pos[3] = add(add(add(i, shl(i, 2)), 3), j);  // track 3 or 4
 
-    for (i = 0; i < L_SUBFR; i++) cod[i] = 0;
+    Set_zero(cod, L_SUBFR);
 
     for (j = 0; j < 4; j++) {
         cod[pos[j]] = (sign & 1) ? 8191 : -8192;

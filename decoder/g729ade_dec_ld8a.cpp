@@ -6,9 +6,7 @@ namespace brenvo {
 
 namespace {
 
-constexpr int L_EXC_PAST = PIT_MAX + L_INTERPOL;  // 154: longest delay + filter reach
-constexpr int L_OLD_EXC = L_FRAME + L_EXC_PAST;   // 234
-constexpr Word16 SHARP_START = 3277;              // Q14, the sharpening gain's floor
+constexpr int L_OLD_EXC = L_FRAME + L_EXC_PAST;  // 234
 
 }  // namespace
 
@@ -17,7 +15,7 @@ void G729ADecoder::Init_Decod_ld8a() {
     Set_zero(old_exc, L_EXC_PAST);
     Set_zero(mem_syn, M);
 
-    sharp = SHARP_START;
+    sharp = SHARP_MIN;
     old_T0 = 60;
     gain_code = 0;
     gain_pitch = 0;

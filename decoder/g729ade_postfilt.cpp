@@ -138,7 +138,7 @@ void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Wo
     temp = L_mult(cmax, cmax);
     temp = L_sub(temp, L_shr(L_mult(en, en0), 1));
     if (temp < 0) {
-        for (i = 0; i < L_subfr; i++) signal_pst[i] = signal[i];
+        Copy(signal, signal_pst, L_subfr);
         return;
     }
 

@@ -9,12 +9,6 @@
 
 namespace brenvo {
 
-namespace {
-
-constexpr Word16 PAST_QUA_EN_INIT = -14336;  // -14 dB in Q10
-
-}  // namespace
-
 G729AEncoder::G729AEncoder() {
     // Init clears only the past part of these two.
     std::memset(old_wsp, 0, sizeof(old_wsp));

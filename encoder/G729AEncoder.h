@@ -94,7 +94,7 @@ public:
     Word16* new_speech;           // old_speech + 160: where the new input goes
     Word16 old_wsp[L_FRAME + PIT_MAX];  // weighted speech: 143 past + current frame
     Word16* wsp;                  // old_wsp + 143
-    Word16 old_exc[L_FRAME + PIT_MAX + L_INTERPOL];  // excitation: 154 past + current frame
+    Word16 old_exc[L_FRAME + L_EXC_PAST];  // excitation: 154 past + current frame
     Word16* exc;                  // old_exc + 154
     Word16 lsp_old[M];            // Q15 unquantized LSPs of the previous frame
     Word16 lsp_old_q[M];          // Q15 quantized LSPs of the previous frame

@@ -8,24 +8,22 @@ namespace brenvo {
 namespace {
 constexpr Word16 GAMMA_TILT = 22938;  // 0.7 in Q15, tilt of the weighted-speech filter
 constexpr Word16 GPCLIP = 15564;      // 0.95 in Q14, pitch gain limit under taming
-constexpr Word16 SHARP_START = 3277;  // Q14, the sharpening gain's floor
-constexpr int L_TOTAL = L_WINDOW;     // 120 past + 80 frame + 40 look-ahead
 }  // namespace
 
 void G729AEncoder::Init_Coder_ld8a() {
-    new_speech = old_speech + L_TOTAL - L_FRAME;  // 160
-    speech = new_speech - L_NEXT;                 // 120
-    p_window = old_speech;                        // 0
+    new_speech = old_speech + L_WINDOW - L_FRAME;  // 160
+    speech = new_speech - L_NEXT;                  // 120
+    p_window = old_speech;                         // 0
     wsp = old_wsp + PIT_MAX;
-    exc = old_exc + PIT_MAX + L_INTERPOL;
+    exc = old_exc + L_EXC_PAST;
 
-    Set_zero(old_speech, L_TOTAL);
-    Set_zero(old_exc, PIT_MAX + L_INTERPOL);
+    Set_zero(old_speech, L_WINDOW);
+    Set_zero(old_exc, L_EXC_PAST);
     Set_zero(old_wsp, PIT_MAX);
     Set_zero(mem_w, M);
     Set_zero(mem_w0, M);
     Set_zero(mem_zero, M);
-    sharp = SHARP_START;
+    sharp = SHARP_MIN;
 
     Copy(lsp_old, lsp_old_q, M);
     Lsp_encw_reset();
@@ -178,9 +176,9 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
     }
 
     // ---- Slide the histories by one frame ----
-    Copy(&old_speech[L_FRAME], &old_speech[0], L_TOTAL - L_FRAME);
+    Copy(&old_speech[L_FRAME], &old_speech[0], L_WINDOW - L_FRAME);
     Copy(&old_wsp[L_FRAME], &old_wsp[0], PIT_MAX);
-    Copy(&old_exc[L_FRAME], &old_exc[0], PIT_MAX + L_INTERPOL);
+    Copy(&old_exc[L_FRAME], &old_exc[0], L_EXC_PAST);
 }
 
 }  // namespace brenvo

@@ -134,7 +134,7 @@ void G729AEncoder::Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Wo
         rc[i - 1] = Kh;
 
         if (sub(abs_s(Kh), RC_LIMIT) > 0) {
-            for (j = 0; j <= M; j++) A[j] = old_A[j];
+            Copy(old_A, A, MP1);
             rc[0] = old_rc[0];
             rc[1] = old_rc[1];
             return;

@@ -6,8 +6,6 @@
 namespace brenvo {
 
 namespace {
-constexpr Word16 GAP1 = 10;     // Q13 minimum distances of the expansion passes
-constexpr Word16 GAP2 = 5;
 constexpr Word16 NC0_B = 7;     // bits of the first-stage index
 constexpr Word16 NC1_B = 5;     // bits of each second-stage index
 constexpr Word16 MODE = 2;      // number of MA predictors
