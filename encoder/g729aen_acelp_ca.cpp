@@ -32,6 +32,13 @@ constexpr CrossBlock CROSS[] = {
     {1, 3, BLK13}, {1, 4, BLK14}, {2, 3, BLK23}, {2, 4, BLK24},
 };
 
+// An 8x8 block read either way round: at(r, c) = p[row * r + col * c].
+struct BlockView {
+    const Word16* p;
+    int row, col;
+    Word16 at(int r, int c) const { return p[row * r + col * c]; }
+};
+
 }  // namespace
 
 // Sharpens h by the pitch comb, searches, then sharpens the codevector alike.
@@ -101,13 +108,6 @@ void G729AEncoder::Cor_h(const Word16* H, Word16* rr) {
     }
 }
 
-// An 8x8 block read either way round: at(r, c) = p[row * r + col * c].
-struct BlockView {
-    const Word16* p;
-    int row, col;
-    Word16 at(int r, int c) const { return p[row * r + col * c]; }
-};
-
 // dn and rr are rewritten: dn to magnitudes, rr to carry the pulse-sign products.
 // A candidate wins only on a strictly larger ratio sq/alp (cross-multiplied),
 // so of equal ratios the earlier one stays.
@@ -116,7 +116,6 @@ Word16 G729AEncoder::D4i40_17_fast(Word16 dn[], Word16 rr[], const Word16 h[], W
     Word16 i, j, k, T, ix, iy, ps, sq, alp, sq2, alp_16, psk, alpk, s, q3, index;
     Word16 ip[4];
     Word16 sign_dn[L_SUBFR], sign_dn_inv[L_SUBFR];
-    Word16 tmp_vect[NB_POS];
     Word16 g[4];
 
     const Word16* diag[5];
@@ -201,6 +200,7 @@ Word16 G729AEncoder::D4i40_17_fast(Word16 dn[], Word16 rr[], const Word16 h[], W
         ix = ta;
         iy = tb;
         // Energy terms of the inner pulse, gathered once.
+        Word16 tmp_vect[NB_POS];
         for (int c = 0; c < NB_POS; c++) {
             Word32 t = L_mult(b_f0.at(c, f0 / STEP), 8192);
             t = L_mac(t, b_f1.at(c, f1 / STEP), 8192);

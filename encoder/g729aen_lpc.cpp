@@ -186,47 +186,39 @@ void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]
     Word16 x, y, sign, exp;
     Word16 f1[NC_POL + 1], f2[NC_POL + 1];
     Word32 t0;
-    bool ovf_coef = false;
 
-    f1[0] = 2048;  // 1.0 in Q11
-    f2[0] = 2048;
-    for (i = 0; i < NC_POL; i++) {
-        overflow_flag = 0;
-        t0 = L_mult(a[i + 1], 16384);
-        t0 = L_mac(t0, a[M - i], 16384);
-        x = extract_h(t0);  // a[i+1] + a[M-i] in Q11
-        if (overflow_flag) ovf_coef = true;
+    // f1, f2 with 1.0 = one (Q11: 2048, Q10: 1024); true if a step saturated.
+    auto build = [&](Word16 one, Word16 half) {
+        bool saturated = false;
+        f1[0] = one;
+        f2[0] = one;
+        for (i = 0; i < NC_POL; i++) {
+            overflow_flag = 0;
+            t0 = L_mult(a[i + 1], half);
+            t0 = L_mac(t0, a[M - i], half);
+            x = extract_h(t0);  // a[i+1] + a[M-i]
+            if (overflow_flag) saturated = true;
 
-        overflow_flag = 0;
-        f1[i + 1] = sub(x, f1[i]);
-        if (overflow_flag) ovf_coef = true;
+            overflow_flag = 0;
+            f1[i + 1] = sub(x, f1[i]);
+            if (overflow_flag) saturated = true;
 
-        overflow_flag = 0;
-        t0 = L_mult(a[i + 1], 16384);
-        t0 = L_msu(t0, a[M - i], 16384);
-        x = extract_h(t0);  // a[i+1] - a[M-i] in Q11
-        if (overflow_flag) ovf_coef = true;
+            overflow_flag = 0;
+            t0 = L_mult(a[i + 1], half);
+            t0 = L_msu(t0, a[M - i], half);
+            x = extract_h(t0);  // a[i+1] - a[M-i]
+            if (overflow_flag) saturated = true;
 
-        overflow_flag = 0;
-        f2[i + 1] = add(x, f2[i]);
-        if (overflow_flag) ovf_coef = true;
-    }
+            overflow_flag = 0;
+            f2[i + 1] = add(x, f2[i]);
+            if (overflow_flag) saturated = true;
+        }
+        return saturated;
+    };
 
     Word16 (G729AEncoder::*cheb)(Word16, const Word16*, Word16) = &G729AEncoder::Chebps_11;
-    if (ovf_coef) {
-        f1[0] = 1024;  // 1.0 in Q10
-        f2[0] = 1024;
-        for (i = 0; i < NC_POL; i++) {
-            t0 = L_mult(a[i + 1], 8192);
-            t0 = L_mac(t0, a[M - i], 8192);
-            x = extract_h(t0);
-            f1[i + 1] = sub(x, f1[i]);
-
-            t0 = L_mult(a[i + 1], 8192);
-            t0 = L_msu(t0, a[M - i], 8192);
-            x = extract_h(t0);
-            f2[i + 1] = add(x, f2[i]);
-        }
+    if (build(2048, 16384)) {
+        build(1024, 8192);  // taken as it comes, saturated or not
         cheb = &G729AEncoder::Chebps_10;
     }
 

@@ -22,8 +22,7 @@ Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16
     Word16 scal_buf[OL_BUF];
     Word16* scal_sig = scal_buf + pit_max;  // indexed like signal
     Word16 i, j, T1, T2, T3, max1, max2, max3;
-    Word32 sum, max, corr, ener;
-    Word16 max_h, max_l, ener_h, ener_l;
+    Word32 sum, max, corr;
 
     // Scale so that the correlations neither saturate nor lose precision.
     overflow_flag = 0;
@@ -47,7 +46,8 @@ Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16
     };
     // Section maximum times 1/sqrt(energy at its delay); the energy starts at 1.
     auto normalise = [&](Word32 m, Word16 T) {
-        ener = 1;
+        Word16 max_h, max_l, ener_h, ener_l;
+        Word32 ener = 1;
         for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
             ener = L_mac(ener, scal_sig[k - T], scal_sig[k - T]);
         ener = Inv_sqrt(ener);
@@ -60,9 +60,9 @@ Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16
         Word32 m = MIN_32;
         Word16 T = first;
         for (Word16 d = first; d <= last; d = static_cast<Word16>(d + step)) {
-            corr = correlate(d);
-            if (L_sub(corr, m) > 0) {
-                m = corr;
+            const Word32 c = correlate(d);
+            if (L_sub(c, m) > 0) {
+                m = c;
                 T = d;
             }
         }
@@ -197,15 +197,19 @@ Word16 G729AEncoder::Enc_lag3(Word16 T0, Word16 T0_frac, Word16* T0_min, Word16*
 // as (mantissa, 15 - shift) pairs for the gain quantizer.
 Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coeff[],
                              Word16 L_subfr) {
-    Word16 i, xy, yy, exp_xy, exp_yy, gain;
+    Word16 xy, yy, exp_xy, exp_yy, gain;
     Word32 s;
     Word16 scaled_y1[L_SUBFR];
 
-    for (i = 0; i < L_subfr; i++) scaled_y1[i] = shr(y1[i], 2);
-
-    auto sum_products = [&](const Word16* a, const Word16* b, Word32 start) {
-        Word32 sum = start;
-        for (Word16 k = 0; k < L_subfr; k++) sum = L_mac(sum, a[k], b[k]);
+    // Only a saturated sum needs y1/4.
+    auto scale_y1 = [&]() {
+        for (Word16 k = 0; k < L_subfr; k++) scaled_y1[k] = shr(y1[k], 2);
+        return scaled_y1;
+    };
+    // <v,v> + 1: starting at 1 keeps it from being zero.
+    auto energy = [&](const Word16* v) {
+        Word32 sum = 1;
+        for (Word16 k = 0; k < L_subfr; k++) sum = L_mac(sum, v[k], v[k]);
         return sum;
     };
     auto normalise = [&](Word32 sum, Word16* e) {
@@ -213,23 +217,23 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
         return round(L_shl(sum, *e));
     };
 
-    // <y1,y1>, starting at 1 so it is never zero; redone on y1/4 if it saturated.
+    // <y1,y1>, redone on y1/4 if it saturated.
     overflow_flag = 0;
-    s = sum_products(y1, y1, 1);
+    s = energy(y1);
     if (overflow_flag == 0) {
         yy = normalise(s, &exp_yy);
     } else {
-        yy = normalise(sum_products(scaled_y1, scaled_y1, 1), &exp_yy);
+        yy = normalise(energy(scale_y1()), &exp_yy);
         exp_yy = sub(exp_yy, 4);
     }
 
     // <xn,y1>, redone against y1/4 if it saturated.
     overflow_flag = 0;
-    s = sum_products(xn, y1, 0);
+    s = Dot_Product(xn, y1, L_subfr);
     if (overflow_flag == 0) {
         xy = normalise(s, &exp_xy);
     } else {
-        xy = normalise(sum_products(xn, scaled_y1, 0), &exp_xy);
+        xy = normalise(Dot_Product(xn, scale_y1(), L_subfr), &exp_xy);
         exp_xy = sub(exp_xy, 2);
     }
 
