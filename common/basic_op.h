@@ -191,7 +191,7 @@ inline Word32 G729ACodecBase::L_shr_r(Word32 L_var1, Word16 var2) {
 }
 
 inline Word16 G729ACodecBase::shl(Word16 var1, Word16 var2) {
-    if (var2 < 0) return shr(var1, static_cast<Word16>(-static_cast<int>(var2)));
+    if (var2 < 0) return shr(var1, negate(var2));  // negate: -32768 must not come back negative
     if (var1 == 0) return 0;
     if (var2 <= 15) {
         const Word32 v = static_cast<Word32>(var1) * (1 << var2);
@@ -202,7 +202,7 @@ inline Word16 G729ACodecBase::shl(Word16 var1, Word16 var2) {
 }
 
 inline Word16 G729ACodecBase::shr(Word16 var1, Word16 var2) {
-    if (var2 < 0) return shl(var1, static_cast<Word16>(-static_cast<int>(var2)));
+    if (var2 < 0) return shl(var1, negate(var2));
     if (var2 >= 15) return var1 < 0 ? -1 : 0;
     return static_cast<Word16>(detail::asr(var1, var2));
 }

@@ -136,6 +136,19 @@ TEST(BasicOpExamples, Shifts) {
     });
 }
 
+// No codec path shifts by -32768, but the operators must still return: its
+// negation is taken as 32767, not wrapped back to -32768.
+TEST(BasicOpExamples, ShiftByMinus32768Returns) {
+    check_examples({
+        EX(0, shl(5, -32768), 0, 0),
+        EX(0, shl(-5, -32768), -1, 0),
+        EX(0, shr(5, -32768), 32767, 1),
+        EX(0, shr(-5, -32768), -32768, 1),
+        EX(0, shr(0, -32768), 0, 0),
+        EX(0, shr_r(5, -32768), 32767, 1),
+    });
+}
+
 TEST(BasicOpExamples, Normalisation) {
     check_examples({
         EX(0, norm_s(0), 0, 0),
