@@ -11,6 +11,8 @@ using brenvo::G729AEncoder;
 
 namespace {
 
+static_assert(sizeof(unsigned long) >= sizeof(void*), "a handle holds an object address");
+
 inline G729AEncoder* encoder_of(unsigned long handle) {
     return reinterpret_cast<G729AEncoder*>(handle);
 }

@@ -13,14 +13,10 @@ namespace {
 
 const char* const kTitle = "Brenvo CS-ACELP 8 kbit/s";
 
-bool is_regular_file(std::FILE* f) {
+// File type bits of an open stream; 0 when they cannot be read.
+mode_t mode_of(std::FILE* f) {
     struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool is_directory(std::FILE* f) {
-    struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+    return fstat(fileno(f), &st) == 0 ? st.st_mode : 0;
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
     // A directory opens for reading but cannot be read: refuse it before the
     // output is created or truncated.
     std::FILE* in = std::fopen(in_path, "rb");
-    if (in != nullptr && is_directory(in)) {
+    if (in != nullptr && S_ISDIR(mode_of(in))) {
         std::fclose(in);
         in = nullptr;
     }
@@ -55,7 +51,7 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
         std::fclose(in);
         return 1;
     }
-    const bool out_removable = is_regular_file(out);
+    const bool out_removable = S_ISREG(mode_of(out));
 
     const unsigned long handle = tool.init();
     const std::clock_t start = std::clock();
