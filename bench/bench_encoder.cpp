@@ -1,7 +1,6 @@
 // Encoder cost per 80-sample frame on real speech, one stream.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -13,14 +12,8 @@ namespace {
 // A few minutes of the corpus, concatenated, as whole frames.
 const std::vector<short>& corpus() {
     static const std::vector<short> speech = [] {
-        std::vector<short> all, one;
-        for (const auto& name : brenvo_test::speech_file_names()) {
-            if (!brenvo_test::read_speech(name, one)) {
-                std::fprintf(stderr, "missing %s\n", brenvo_test::speech_path(name).c_str());
-                std::exit(1);
-            }
-            all.insert(all.end(), one.begin(), one.begin() + one.size() / 80 * 80);
-        }
+        std::vector<short> all;
+        if (!brenvo_test::read_corpus(all)) std::exit(1);
         return all;
     }();
     return speech;

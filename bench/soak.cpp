@@ -49,14 +49,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
 
-    std::vector<short> speech, file;
-    for (const std::string& name : brenvo_test::speech_file_names())
-        if (brenvo_test::read_speech(name, file)) speech.insert(speech.end(), file.begin(), file.end());
-    speech.resize(speech.size() / BRENVO_FRAME_SAMPLES * BRENVO_FRAME_SAMPLES);
-    if (speech.empty()) {
-        std::fprintf(stderr, "no speech recordings\n");
-        return 2;
-    }
+    std::vector<short> speech;
+    if (!brenvo_test::read_corpus(speech)) return 2;
     const size_t loop_frames = speech.size() / BRENVO_FRAME_SAMPLES;
     std::printf("%.1f s of speech, looped to %ld s; one encoder and one decoder\n",
                 speech.size() / 8000.0, seconds);

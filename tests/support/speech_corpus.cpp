@@ -38,4 +38,17 @@ bool read_speech(const std::string& name, std::vector<short>& samples) {
     return true;
 }
 
+bool read_corpus(std::vector<short>& samples) {
+    samples.clear();
+    std::vector<short> one;
+    for (const std::string& name : speech_file_names()) {
+        if (!read_speech(name, one)) {
+            std::fprintf(stderr, "missing %s\n", speech_path(name).c_str());
+            return false;
+        }
+        samples.insert(samples.end(), one.begin(), one.begin() + one.size() / 80 * 80);
+    }
+    return true;
+}
+
 }  // namespace brenvo_test

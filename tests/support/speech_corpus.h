@@ -21,6 +21,10 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes);
 // false if it cannot be read.
 bool read_speech(const std::string& name, std::vector<short>& samples);
 
+// Every recording, each cut to whole 80-sample frames, back to back; false
+// (with the missing path on stderr) if one cannot be read.
+bool read_corpus(std::vector<short>& samples);
+
 }  // namespace brenvo_test
 
 #endif
