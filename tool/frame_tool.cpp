@@ -19,6 +19,15 @@ mode_t mode_of(std::FILE* f) {
     return fstat(fileno(f), &st) == 0 ? st.st_mode : 0;
 }
 
+// True when path names the same regular file as the open stream (also through
+// a link): opening it for writing would empty the input before it is read.
+bool is_same_file(std::FILE* f, const char* path) {
+    struct stat open_st, path_st;
+    return fstat(fileno(f), &open_st) == 0 && S_ISREG(open_st.st_mode) &&
+           stat(path, &path_st) == 0 && open_st.st_dev == path_st.st_dev &&
+           open_st.st_ino == path_st.st_ino;
+}
+
 }  // namespace
 
 int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
@@ -43,6 +52,11 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
     }
     if (in == nullptr) {
         std::printf("\nError opening input file %s!", in_path);
+        return 1;
+    }
+    if (is_same_file(in, out_path)) {
+        std::printf("\nOutput file %s is the input file!", out_path);
+        std::fclose(in);
         return 1;
     }
     std::FILE* out = std::fopen(out_path, "wb");

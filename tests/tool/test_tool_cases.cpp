@@ -77,7 +77,11 @@ const Case kCases[] = {
     {Tool::Decoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, false, -1, 1, 0, false,
      "\nError reading input file /proc/self/mem!\n", Out::Absent},
 
-    // Outputs that cannot be opened.
+    // Outputs that cannot be opened, or must not be: the input itself.
+    {Tool::Encoder, "output is the input", {"$in", "$in"}, 1600, false, -1, 1, 0, false,
+     "\nOutput file $in is the input file!", Out::Absent},
+    {Tool::Decoder, "output is the input", {"$in", "$dir/./in"}, 100, false, -1, 1, 0, false,
+     "\nOutput file $dir/./in is the input file!", Out::Absent},
     {Tool::Encoder, "output in a missing folder", {"$in", "$dir/nowhere/out"}, 1600, false, -1, 1, 0, false,
      "\nError opening output file $dir/nowhere/out!", Out::Absent},
     {Tool::Decoder, "output in a missing folder", {"$in", "$dir/nowhere/out"}, 100, false, -1, 1, 0, false,
@@ -259,6 +263,11 @@ TEST(ToolCases, EveryCaseOfBothTools) {
         if (c.input_bytes >= 0) expected_entries.insert("in");
         if (c.out == Out::Coded || c.out == Out::Kept) expected_entries.insert("out");
         EXPECT_EQ(directory_entries(dir_path), expected_entries);
+        Bytes in_after;
+        if (c.input_bytes >= 0) {
+            EXPECT_TRUE(brenvo_test::read_file(dir.path("in"), in_after));
+            EXPECT_TRUE(in_after == input) << "the input changed";
+        }
         Bytes out;
         switch (c.out) {
             case Out::Coded:
