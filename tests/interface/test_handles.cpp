@@ -9,6 +9,7 @@
 #include "G729ADecoder.h"
 #include "G729AEncoder.h"
 #include "brenvo.h"
+#include "handle_coding.h"
 #include "speech_corpus.h"
 
 namespace {
@@ -19,16 +20,6 @@ std::vector<short> speech(const std::string& name) {
     std::vector<short> x;
     EXPECT_TRUE(brenvo_test::read_speech(name, x)) << brenvo_test::speech_path(name);
     return x;
-}
-
-Bytes encode_with_handle(unsigned long h, const std::vector<short>& x) {
-    Bytes out;
-    unsigned char frame[BRENVO_FRAME_BYTES];
-    for (size_t k = 0; k + BRENVO_FRAME_SAMPLES <= x.size(); k += BRENVO_FRAME_SAMPLES) {
-        EXPECT_EQ(Brenvo_encoder(h, &x[k], frame), 1);
-        out.insert(out.end(), frame, frame + BRENVO_FRAME_BYTES);
-    }
-    return out;
 }
 
 }  // namespace
@@ -54,7 +45,7 @@ TEST(Handles, EncoderHandleCodesLikeTheEncoderObject) {
     const std::vector<short> x = speech("hts1a");
     const unsigned long h = Brenvo_init_encoder();
     ASSERT_NE(h, 0ul);
-    const Bytes via_handle = encode_with_handle(h, x);
+    const Bytes via_handle = brenvo_test::encode_with_handle(h, x);
     EXPECT_EQ(Brenvo_release_encoder(h), 1);
 
     brenvo::G729AEncoder enc;
@@ -73,10 +64,10 @@ TEST(Handles, InterleavedEncoderHandlesAreIndependent) {
     const size_t frames = std::min(x.size(), y.size()) / BRENVO_FRAME_SAMPLES;
 
     const unsigned long ax = Brenvo_init_encoder();
-    const Bytes alone_x = encode_with_handle(ax, x);
+    const Bytes alone_x = brenvo_test::encode_with_handle(ax, x);
     Brenvo_release_encoder(ax);
     const unsigned long ay = Brenvo_init_encoder();
-    const Bytes alone_y = encode_with_handle(ay, y);
+    const Bytes alone_y = brenvo_test::encode_with_handle(ay, y);
     Brenvo_release_encoder(ay);
 
     const unsigned long hx = Brenvo_init_encoder();
@@ -99,7 +90,7 @@ TEST(Handles, InterleavedEncoderHandlesAreIndependent) {
 TEST(Handles, DecoderHandleDecodesLikeTheDecoderObject) {
     const std::vector<short> x = speech("hts1a");
     const unsigned long he = Brenvo_init_encoder();
-    const Bytes bits = encode_with_handle(he, std::vector<short>(x.begin(), x.begin() + 80 * 50));
+    const Bytes bits = brenvo_test::encode_with_handle(he, std::vector<short>(x.begin(), x.begin() + 80 * 50));
     Brenvo_release_encoder(he);
 
     const unsigned long hd = Brenvo_init_decoder();

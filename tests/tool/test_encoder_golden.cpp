@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenvo.h"
+#include "handle_coding.h"
 #include "run_tool.h"
 #include "sha256.h"
 #include "speech_corpus.h"
@@ -30,18 +31,6 @@ std::map<std::string, std::string> golden_hashes() {
         h[file.substr(slash + 1, dot - slash - 1)] = hash;
     }
     return h;
-}
-
-std::vector<unsigned char> encode_with_handle(const std::vector<short>& x) {
-    std::vector<unsigned char> out;
-    const unsigned long h = Brenvo_init_encoder();
-    unsigned char frame[BRENVO_FRAME_BYTES];
-    for (size_t k = 0; k + BRENVO_FRAME_SAMPLES <= x.size(); k += BRENVO_FRAME_SAMPLES) {
-        Brenvo_encoder(h, &x[k], frame);
-        out.insert(out.end(), frame, frame + BRENVO_FRAME_BYTES);
-    }
-    Brenvo_release_encoder(h);
-    return out;
 }
 
 std::string hex_frame(const std::vector<unsigned char>& b, size_t frame) {
@@ -75,7 +64,7 @@ TEST(EncoderGolden, EveryRecordingCodesToItsCommittedBytes) {
         SCOPED_TRACE(name);
         std::vector<short> x;
         ASSERT_TRUE(brenvo_test::read_speech(name, x)) << "missing " << brenvo_test::speech_path(name);
-        const std::vector<unsigned char> coded = encode_with_handle(x);
+        const std::vector<unsigned char> coded = brenvo_test::encode_with_new_handle(x);
 
         const auto h = hashes.find(name);
         ASSERT_NE(h, hashes.end());

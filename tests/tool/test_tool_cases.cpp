@@ -16,6 +16,7 @@
 
 #include "G729ADecoder.h"
 #include "brenvo.h"
+#include "handle_coding.h"
 #include "run_tool.h"
 #include "speech_corpus.h"
 
@@ -151,15 +152,9 @@ Bytes make_input(Tool tool, size_t n) {
 Bytes library_output(Tool tool, const Bytes& input) {
     Bytes out;
     if (tool == Tool::Encoder) {
-        const unsigned long h = Brenvo_init_encoder();
-        for (size_t k = 0; k + 160 <= input.size(); k += 160) {
-            short pcm[BRENVO_FRAME_SAMPLES];
-            std::memcpy(pcm, &input[k], sizeof pcm);
-            unsigned char frame[BRENVO_FRAME_BYTES];
-            Brenvo_encoder(h, pcm, frame);
-            out.insert(out.end(), frame, frame + BRENVO_FRAME_BYTES);
-        }
-        Brenvo_release_encoder(h);
+        std::vector<short> pcm(input.size() / 2);
+        std::memcpy(pcm.data(), input.data(), pcm.size() * sizeof(short));
+        out = brenvo_test::encode_with_new_handle(pcm);
     } else {
         brenvo::G729ADecoder d;
         std::vector<short> pcm(input.size() / 10 * 80);

@@ -1,0 +1,26 @@
+#include "handle_coding.h"
+
+#include <gtest/gtest.h>
+
+#include "brenvo.h"
+
+namespace brenvo_test {
+
+std::vector<unsigned char> encode_with_handle(unsigned long h, const std::vector<short>& x) {
+    std::vector<unsigned char> out;
+    unsigned char frame[BRENVO_FRAME_BYTES];
+    for (size_t k = 0; k + BRENVO_FRAME_SAMPLES <= x.size(); k += BRENVO_FRAME_SAMPLES) {
+        EXPECT_EQ(Brenvo_encoder(h, &x[k], frame), 1) << "frame " << k / BRENVO_FRAME_SAMPLES;
+        out.insert(out.end(), frame, frame + BRENVO_FRAME_BYTES);
+    }
+    return out;
+}
+
+std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x) {
+    const unsigned long h = Brenvo_init_encoder();
+    std::vector<unsigned char> out = encode_with_handle(h, x);
+    Brenvo_release_encoder(h);
+    return out;
+}
+
+}  // namespace brenvo_test

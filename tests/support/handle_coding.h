@@ -1,0 +1,18 @@
+// Coding whole streams through the C handle interface, as a host would.
+#ifndef BRENVO_TEST_HANDLE_CODING_H
+#define BRENVO_TEST_HANDLE_CODING_H
+
+#include <vector>
+
+namespace brenvo_test {
+
+// Encodes the whole 80-sample frames of x on encoder handle h, one call per
+// frame; a call that does not return 1 fails the running test.
+std::vector<unsigned char> encode_with_handle(unsigned long h, const std::vector<short>& x);
+
+// The same on a fresh encoder, released afterwards.
+std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x);
+
+}  // namespace brenvo_test
+
+#endif
