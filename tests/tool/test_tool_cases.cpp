@@ -153,7 +153,7 @@ Bytes library_output(Tool tool, const Bytes& input) {
     Bytes out;
     if (tool == Tool::Encoder) {
         std::vector<short> pcm(input.size() / 2);
-        std::memcpy(pcm.data(), input.data(), pcm.size() * sizeof(short));
+        if (!pcm.empty()) std::memcpy(pcm.data(), input.data(), pcm.size() * sizeof(short));
         out = brenvo_test::encode_with_new_handle(pcm);
     } else {
         brenvo::G729ADecoder d;
