@@ -16,12 +16,17 @@
 #define BRENVO_API __attribute__((visibility("default")))
 #endif
 
+#include "brenvo_version.h"
+
 #define BRENVO_FRAME_SAMPLES 80
 #define BRENVO_FRAME_BYTES 10
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The library's version, "MAJOR.MINOR.PATCH"; a static string. */
+BRENVO_API const char* Brenvo_version(void);
 
 /* Creates an encoder ready for the first frame of a stream; never returns 0. */
 BRENVO_API unsigned long Brenvo_init_encoder(void);

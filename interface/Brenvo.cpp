@@ -25,6 +25,8 @@ inline G729ADecoder* decoder_of(unsigned long handle) {
 
 extern "C" {
 
+const char* Brenvo_version(void) { return BRENVO_VERSION_STRING; }
+
 unsigned long Brenvo_init_encoder(void) {
     return reinterpret_cast<unsigned long>(new G729AEncoder());
 }

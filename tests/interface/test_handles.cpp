@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -115,4 +116,12 @@ TEST(Handles, DecoderHandleDecodesLikeTheDecoderObject) {
             << "frame " << k / BRENVO_FRAME_BYTES;
     }
     EXPECT_EQ(Brenvo_release_decoder(hd), 1);
+}
+
+TEST(Handles, VersionComesFromTheProjectVersion) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d.%d.%d", BRENVO_VERSION_MAJOR, BRENVO_VERSION_MINOR,
+                  BRENVO_VERSION_PATCH);
+    EXPECT_STREQ(Brenvo_version(), expected);
+    EXPECT_STREQ(Brenvo_version(), BRENVO_VERSION_STRING);
 }
