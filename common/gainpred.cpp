@@ -1,6 +1,7 @@
 // MA prediction of the fixed-codebook gain from the codevector energy and
 // the quantized energies (Q10 dB) of the last four subframes.
 #include "G729ACodecBase.h"
+#include "rare_path.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -50,7 +51,10 @@ void G729ACodecBase::Gain_update_erasure(Word16 past_qua_en[]) {
 
     Word16 av_pred_en = extract_l(L_shr(L_tmp, 2));
     av_pred_en = sub(av_pred_en, 4096);
-    if (sub(av_pred_en, PAST_QUA_EN_INIT) < 0) av_pred_en = PAST_QUA_EN_INIT;
+    if (sub(av_pred_en, PAST_QUA_EN_INIT) < 0) {
+        BRENVO_RARE_PATH(ErasureGainFloor);
+        av_pred_en = PAST_QUA_EN_INIT;
+    }
 
     for (Word16 i = 3; i > 0; i--) past_qua_en[i] = past_qua_en[i - 1];
     past_qua_en[0] = av_pred_en;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "G729ACodecBase.h"
+#include "rare_path.h"
 
 namespace brenvo {
 
@@ -20,6 +21,10 @@ void expand(G729ACodecBase& op, Word16 buf[], Word16 gap, Word16 first, Word16 l
         const Word16 diff = op.sub(buf[j - 1], buf[j]);
         const Word16 tmp = op.shr(op.add(diff, gap), 1);
         if (tmp > 0) {
+            BRENVO_RARE_PATH_ID(first == NC       ? RarePath::LspExpandUpper
+                                : last == NC - 1  ? RarePath::LspExpandLower
+                                : gap == GAP1     ? RarePath::LspExpandWholeGap10
+                                                  : RarePath::LspExpandWholeGap5);
             buf[j - 1] = op.sub(buf[j - 1], tmp);
             buf[j] = op.add(buf[j], tmp);
         }
@@ -85,6 +90,7 @@ void G729ACodecBase::Lsp_stability(Word16 buf[]) {
     for (Word16 j = 0; j < M - 1; j++) {
         const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));
         if (L_diff < 0) {
+            BRENVO_RARE_PATH(LspStabilitySwap);
             const Word16 tmp = buf[j + 1];
             buf[j + 1] = buf[j];
             buf[j] = tmp;
@@ -92,16 +98,21 @@ void G729ACodecBase::Lsp_stability(Word16 buf[]) {
     }
 
     if (sub(buf[0], L_LIMIT) < 0) {
+        BRENVO_RARE_PATH(LspStabilityLow);
         buf[0] = L_LIMIT;
         std::printf("lsp_stability warning Low \n");
     }
 
     for (Word16 j = 0; j < M - 1; j++) {
         const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));
-        if (L_sub(L_diff, GAP3) < 0) buf[j + 1] = add(buf[j], GAP3);
+        if (L_sub(L_diff, GAP3) < 0) {
+            BRENVO_RARE_PATH(LspStabilityGap);
+            buf[j + 1] = add(buf[j], GAP3);
+        }
     }
 
     if (sub(buf[M - 1], M_LIMIT) > 0) {
+        BRENVO_RARE_PATH(LspStabilityHigh);
         buf[M - 1] = M_LIMIT;
         std::printf("lsp_stability warning High \n");
     }

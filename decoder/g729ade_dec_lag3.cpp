@@ -1,5 +1,6 @@
 // Pitch delay decoding: index -> integer delay and fraction in thirds.
 #include "G729ADecoder.h"
+#include "rare_path.h"
 
 namespace brenvo {
 
@@ -21,8 +22,14 @@ void G729ADecoder::Dec_lag3(Word16 index, Word16 pit_min, Word16 pit_max, Word16
         }
     } else {
         T0_min = sub(*T0, 5);
-        if (sub(T0_min, pit_min) < 0) T0_min = pit_min;
-        if (sub(add(T0_min, 9), pit_max) > 0) T0_min = sub(pit_max, 9);
+        if (sub(T0_min, pit_min) < 0) {
+            BRENVO_RARE_PATH(DecLagWindowLowClamp);
+            T0_min = pit_min;
+        }
+        if (sub(add(T0_min, 9), pit_max) > 0) {
+            BRENVO_RARE_PATH(DecLagWindowHighClamp);
+            T0_min = sub(pit_max, 9);
+        }
 
         i = sub(mult(add(index, 2), 10923), 1);
         *T0 = add(i, T0_min);

@@ -1,6 +1,7 @@
 // Frame synthesis: LP filters, excitation and 80 samples of speech from one
 // frame's parameters, with concealment of lost frames and bad delays.
 #include "G729ADecoder.h"
+#include "rare_path.h"
 
 namespace brenvo {
 
@@ -61,10 +62,14 @@ void G729ADecoder::Decod_ld8a(Word16 prm[], Word16 synth_out[], Word16 A_t[], Wo
             old_T0 = T0;
         } else {
             // Repeat the last delay; the next concealed subframe uses one more.
+            BRENVO_RARE_PATH_IF(bfi == 0, ParityError);
             T0 = old_T0;
             T0_frac = 0;
             old_T0 = add(old_T0, 1);
-            if (sub(old_T0, PIT_MAX) > 0) old_T0 = PIT_MAX;
+            if (sub(old_T0, PIT_MAX) > 0) {
+                BRENVO_RARE_PATH(ConcealedDelayCap);
+                old_T0 = PIT_MAX;
+            }
         }
         T2[sf] = T0;
 
@@ -89,6 +94,7 @@ void G729ADecoder::Decod_ld8a(Word16 prm[], Word16 synth_out[], Word16 A_t[], Wo
         overflow_flag = 0;
         Syn_filt(Az, &exc[i_subfr], &synth_out[i_subfr], L_SUBFR, mem_syn, 0);
         if (overflow_flag != 0) {
+            BRENVO_RARE_PATH(SynthesisOverflow);
             for (i = 0; i < L_OLD_EXC; i++) old_exc[i] = shr(old_exc[i], 2);
             Syn_filt(Az, &exc[i_subfr], &synth_out[i_subfr], L_SUBFR, mem_syn, 1);
         } else {

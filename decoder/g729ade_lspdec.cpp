@@ -1,6 +1,7 @@
 // LSP decoding: the two LSP parameters back to 10 quantized LSPs, with
 // repetition of the last good LSFs for a lost frame.
 #include "G729ADecoder.h"
+#include "rare_path.h"
 
 #include "tab_ld8a.h"
 
@@ -39,6 +40,7 @@ void G729ADecoder::Lsp_iqua_cs(const Word16 prm[], Word16 lsp_q[], Word16 erase)
         prev_ma = mode_index;
     } else {
         // Repeat the last good vector; move the predictor memory on as if it had been sent.
+        BRENVO_RARE_PATH(FrameErased);
         Copy(prev_lsp, lsp_q, M);
         Lsp_prev_extract(prev_lsp, buf, fg[prev_ma], freq_prev, fg_sum_inv[prev_ma]);
         Lsp_prev_update(buf, freq_prev);

@@ -1,6 +1,7 @@
 // Adaptive post-filter, per 40-sample subframe: pitch post-filter on the
 // residual of A(z/0.55), tilt compensation, 1/A(z/0.70), gain control.
 #include "G729ADecoder.h"
+#include "rare_path.h"
 
 namespace brenvo {
 
@@ -45,6 +46,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         t0_min = sub(T[sf], 3);
         t0_max = add(t0_min, 6);
         if (sub(t0_max, PIT_MAX) > 0) {
+            BRENVO_RARE_PATH(PostFilterDelayClamp);
             t0_max = PIT_MAX;
             t0_min = sub(PIT_MAX, 6);
         }
@@ -72,6 +74,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
 
         // temp2 <= temp1 (Cauchy-Schwarz; h[0] = 4096 keeps temp1 >= 512), so div_s is valid.
         if (temp2 <= 0) {
+            BRENVO_RARE_PATH(TiltZero);
             temp2 = 0;
         } else {
             temp2 = mult(temp2, MU);
@@ -143,6 +146,7 @@ void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Wo
     }
 
     if (sub(cmax, en) > 0) {  // optimal gain above 1: fixed 2/3, 1/3
+        BRENVO_RARE_PATH(PitchPostGainAboveOne);
         g0 = INV_GAMMAP;
         gain = GAMMAP_2;
     } else {
@@ -196,6 +200,7 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
 
     s = energy(sig_out, l_trm);
     if (s == 0) {
+        BRENVO_RARE_PATH(AgcSilentOutput);
         past_gain = 0;
         return;
     }
@@ -204,6 +209,7 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
 
     s = energy(sig_in, l_trm);
     if (s == 0) {
+        BRENVO_RARE_PATH(AgcSilentReference);
         g0 = 0;
     } else {
         i = norm_l(s);

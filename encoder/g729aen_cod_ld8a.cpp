@@ -2,6 +2,7 @@
 // pitch, then per subframe the closed-loop pitch, the algebraic codebook and
 // the gains, and the updates that carry the stream to the next frame.
 #include "G729AEncoder.h"
+#include "rare_path.h"
 
 namespace brenvo {
 
@@ -97,9 +98,13 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
     T_op = Pitch_ol_fast(wsp, PIT_MAX, L_FRAME);
 
     T0_min = sub(T_op, 3);
-    if (sub(T0_min, PIT_MIN) < 0) T0_min = PIT_MIN;
+    if (sub(T0_min, PIT_MIN) < 0) {
+        BRENVO_RARE_PATH(PitchWindowLowClamp);
+        T0_min = PIT_MIN;
+    }
     T0_max = add(T0_min, 6);
     if (sub(T0_max, PIT_MAX) > 0) {
+        BRENVO_RARE_PATH(PitchWindowHighClamp);
         T0_max = PIT_MAX;
         T0_min = sub(PIT_MAX, 6);
     }
@@ -128,7 +133,11 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
 
         taming = test_err(T0, T0_frac);
         if (taming == 1) {
-            if (sub(gain_pit, GPCLIP) > 0) gain_pit = GPCLIP;
+            BRENVO_RARE_PATH(TamingEngaged);
+            if (sub(gain_pit, GPCLIP) > 0) {
+                BRENVO_RARE_PATH(TamedPitchGainClip);
+                gain_pit = GPCLIP;
+            }
         }
 
         // Codebook target: remove the pitch contribution.

@@ -1,6 +1,7 @@
 // LP analysis (windowed autocorrelation, lag window, Levinson-Durbin) and the
 // conversion of the LP filter to line spectral pairs.
 #include "G729AEncoder.h"
+#include "rare_path.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -60,6 +61,7 @@ void G729AEncoder::Autocorr(const Word16 x[], Word16 m, Word16 r_h[], Word16 r_l
         sum = 1;  // never zero, so r_h[0] >= 16384 after normalisation
         for (i = 0; i < L_WINDOW; i++) sum = L_mac(sum, y[i], y[i]);
         if (overflow_flag != 0) {
+            BRENVO_RARE_PATH(AutocorrOverflow);
             for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 2);
         }
     } while (overflow_flag != 0);
@@ -134,6 +136,7 @@ void G729AEncoder::Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Wo
         rc[i - 1] = Kh;
 
         if (sub(abs_s(Kh), RC_LIMIT) > 0) {
+            BRENVO_RARE_PATH(LevinsonUnstable);
             Copy(old_A, A, MP1);
             rc[0] = old_rc[0];
             rc[1] = old_rc[1];
@@ -218,6 +221,7 @@ void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]
 
     Word16 (G729AEncoder::*cheb)(Word16, const Word16*, Word16) = &G729AEncoder::Chebps_11;
     if (build(2048, 16384)) {
+        BRENVO_RARE_PATH(AzLspQ10);
         build(1024, 8192);  // taken as it comes, saturated or not
         cheb = &G729AEncoder::Chebps_10;
     }
@@ -281,7 +285,10 @@ void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]
     }
 
     // Fewer than 10 roots: keep the previous vector whole.
-    if (sub(nf, M) < 0) Copy(old_lsp, lsp, M);
+    if (sub(nf, M) < 0) {
+        BRENVO_RARE_PATH(AzLspRootFallback);
+        Copy(old_lsp, lsp, M);
+    }
 }
 
 // T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward

@@ -1,6 +1,7 @@
 // Pitch analysis: the once-per-frame open-loop estimate and the per-subframe
 // closed-loop search with 1/3-sample resolution, its delay coding and gain.
 #include "G729AEncoder.h"
+#include "rare_path.h"
 
 namespace brenvo {
 
@@ -31,8 +32,10 @@ Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16
         sum = L_mac(sum, signal[i], signal[i]);
 
     if (overflow_flag == 1) {
+        BRENVO_RARE_PATH(PitchOlOverflow);
         for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = shr(signal[i], 3);
     } else if (L_sub(sum, 1048576L) < 0) {  // below 2^20
+        BRENVO_RARE_PATH(PitchOlQuiet);
         for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = shl(signal[i], 3);
     } else {
         for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = signal[i];
@@ -94,23 +97,37 @@ Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16
     // Favour a shorter delay whose multiple is the longer one.
     i = sub(shl(T2, 1), T3);  // 2*T2 - T3
     j = sub(abs_s(i), 5);
-    if (j < 0) max2 = add(max2, shr(max3, 2));
+    if (j < 0) {
+        BRENVO_RARE_PATH(PitchOlFavourDouble2);
+        max2 = add(max2, shr(max3, 2));
+    }
     i = add(i, T2);  // 3*T2 - T3
     j = sub(abs_s(i), 7);
-    if (j < 0) max2 = add(max2, shr(max3, 2));
+    if (j < 0) {
+        BRENVO_RARE_PATH(PitchOlFavourTriple2);
+        max2 = add(max2, shr(max3, 2));
+    }
 
     i = sub(shl(T1, 1), T2);  // 2*T1 - T2
     j = sub(abs_s(i), 5);
-    if (j < 0) max1 = add(max1, mult(max2, 6554));  // 0.2 in Q15
+    if (j < 0) {
+        BRENVO_RARE_PATH(PitchOlFavourDouble1);
+        max1 = add(max1, mult(max2, 6554));  // 0.2 in Q15
+    }
     i = add(i, T1);  // 3*T1 - T2
     j = sub(abs_s(i), 7);
-    if (j < 0) max1 = add(max1, mult(max2, 6554));
+    if (j < 0) {
+        BRENVO_RARE_PATH(PitchOlFavourTriple1);
+        max1 = add(max1, mult(max2, 6554));
+    }
 
     if (sub(max1, max2) < 0) {
         max1 = max2;
         T1 = T2;
     }
     if (sub(max1, max3) < 0) T1 = T3;
+    BRENVO_RARE_PATH_ID(T1 < 40 ? RarePath::PitchOlRange1
+                                : T1 < 80 ? RarePath::PitchOlRange2 : RarePath::PitchOlRange3);
     return T1;
 }
 
@@ -171,6 +188,8 @@ Word16 G729AEncoder::Enc_lag3(Word16 T0, Word16 T0_frac, Word16* T0_min, Word16*
                               Word16 pit_min, Word16 pit_max, Word16 pit_flag) {
     Word16 index, i;
 
+    BRENVO_RARE_PATH_IF(T0 == pit_min, PitchDelayMin);
+    BRENVO_RARE_PATH_IF(T0 == pit_max, PitchDelayMax);
     if (pit_flag == 0) {
         if (sub(T0, 85) <= 0) {
             index = add(sub(add(add(T0, T0), T0), 58), T0_frac);
@@ -179,9 +198,13 @@ Word16 G729AEncoder::Enc_lag3(Word16 T0, Word16 T0_frac, Word16* T0_min, Word16*
         }
 
         *T0_min = sub(T0, 5);
-        if (sub(*T0_min, pit_min) < 0) *T0_min = pit_min;
+        if (sub(*T0_min, pit_min) < 0) {
+            BRENVO_RARE_PATH(PitchSecondWindowLowClamp);
+            *T0_min = pit_min;
+        }
         *T0_max = add(*T0_min, 9);
         if (sub(*T0_max, pit_max) > 0) {
+            BRENVO_RARE_PATH(PitchSecondWindowHighClamp);
             *T0_max = pit_max;
             *T0_min = sub(pit_max, 9);
         }
@@ -223,6 +246,7 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
     if (overflow_flag == 0) {
         yy = normalise(s, &exp_yy);
     } else {
+        BRENVO_RARE_PATH(PitchGainEnergyOverflow);
         yy = normalise(energy(scale_y1()), &exp_yy);
         exp_yy = sub(exp_yy, 4);
     }
@@ -233,6 +257,7 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
     if (overflow_flag == 0) {
         xy = normalise(s, &exp_xy);
     } else {
+        BRENVO_RARE_PATH(PitchGainCorrOverflow);
         xy = normalise(Dot_Product(xn, scale_y1(), L_subfr), &exp_xy);
         exp_xy = sub(exp_xy, 2);
     }
@@ -250,7 +275,10 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
     // xy and yy are both normalised into 16384..32767, so xy/2 < yy: div_s is safe.
     gain = div_s(shr(xy, 1), yy);
     gain = shr(gain, sub(exp_xy, exp_yy));
-    if (sub(gain, 19661) > 0) gain = 19661;
+    if (sub(gain, 19661) > 0) {
+        BRENVO_RARE_PATH(PitchGainClamp);
+        gain = 19661;
+    }
     return gain;
 }
 

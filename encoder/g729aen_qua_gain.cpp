@@ -5,6 +5,7 @@
 // c3 -2<xn,y2>, c4 2<y1,y2>. The error minimised is
 // gp^2 c0 + gp c1 + gc^2 c2 + gc c3 + gp gc c4.
 #include "G729AEncoder.h"
+#include "rare_path.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -82,7 +83,10 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
 
         best_gain[0] = ratio(2, 1, 3, 4, 24);  // pitch gain, Q9
         if (tameflag == 1) {
-            if (sub(best_gain[0], TAMED_BEST_PITCH) > 0) best_gain[0] = TAMED_BEST_PITCH;
+            if (sub(best_gain[0], TAMED_BEST_PITCH) > 0) {
+                BRENVO_RARE_PATH(TamedBestGainClamp);
+                best_gain[0] = TAMED_BEST_PITCH;
+            }
         }
         best_gain[1] = ratio(0, 3, 1, 4, 17);  // code gain, Q2
 
@@ -100,6 +104,7 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
         // Not positive only when y1 and y2 are proportional (then rounding
         // decides the sign): there is no unquantized optimum and div_s would
         // stop the process. Skip the estimate and search from the first rows.
+        BRENVO_RARE_PATH(GainDenominatorDegenerate);
         cand1 = 0;
         cand2 = 0;
     }
@@ -133,7 +138,10 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
             const Word16 r1 = add(cand1, i);
             const Word16 r2 = add(cand2, j);
             g_pitch = add(gbk1[r1][0], gbk2[r2][0]);  // Q14
-            if (tameflag == 1 && g_pitch >= TAMED_PITCH_LIMIT) continue;
+            if (tameflag == 1 && g_pitch >= TAMED_PITCH_LIMIT) {
+                BRENVO_RARE_PATH(TamedGainPairSkipped);
+                continue;
+            }
 
             L_acc = L_deposit_l(gbk1[r1][1]);
             L_acc = L_add(L_acc, L_deposit_l(gbk2[r2][1]));  // Q13

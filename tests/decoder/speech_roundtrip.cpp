@@ -66,14 +66,4 @@ std::vector<short> decode_stream(const std::vector<unsigned char>& bits, const s
     return pcm;
 }
 
-std::vector<unsigned char> le_bytes(const std::vector<short>& pcm) {
-    std::vector<unsigned char> bytes(pcm.size() * 2);
-    for (size_t i = 0; i < pcm.size(); i++) {
-        const unsigned v = static_cast<unsigned short>(pcm[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v & 0xff);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
-    return bytes;
-}
-
 }  // namespace decoder_test

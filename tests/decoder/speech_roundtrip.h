@@ -24,9 +24,6 @@ std::vector<bool> loss_mask(size_t frames, Loss loss);
 // DecodeLost instead.
 std::vector<short> decode_stream(const std::vector<unsigned char>& bits, const std::vector<bool>& lost);
 
-// The samples as little-endian bytes, for hashing.
-std::vector<unsigned char> le_bytes(const std::vector<short>& pcm);
-
 }  // namespace decoder_test
 
 #endif

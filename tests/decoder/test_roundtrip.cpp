@@ -7,14 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <sstream>
 
 #include "G729ADecoder.h"
 #include "G729AEncoder.h"
-#include "sha256.h"
+#include "golden_files.h"
 #include "speech_corpus.h"
 #include "speech_roundtrip.h"
 
@@ -56,91 +52,30 @@ TEST(RoundTrip, DecoderStateFollowsTheEncoderFrameByFrame) {
 
 // ---- Golden hashes ----
 
-struct GoldenCase {
-    std::string key;  // "clean/<name>" or "loss5/<name>"
-    size_t frames;
-    std::string bits_sha, pcm_sha;
-    std::vector<std::string> blocks;  // 12 hex digits of SHA-256 per 100 frames of PCM
-};
-
 constexpr size_t kBlockFrames = 100;
 
-GoldenCase measure(const std::string& name, Loss loss, const char* tag) {
+const brenvo_test::DecodedGoldenFile& speech_golden() {
+    static const brenvo_test::DecodedGoldenFile file(
+        brenvo_test::golden_dir() + "/decoder_roundtrip.txt", kBlockFrames, 12,
+        "# Decoder output on real speech: each recording encoded in one stream, then decoded\n"
+        "# cleanly (clean/) and with 5% of the frames lost by a fixed pattern (loss5/).\n"
+        "# case frames sha256(frames) sha256(pcm, 16-bit little-endian) digests of 100-frame blocks\n");
+    return file;
+}
+
+brenvo_test::DecodedCase measure(const std::string& name, Loss loss, const char* tag) {
     const std::vector<unsigned char>& bits = encoded_speech(name);
-    const size_t frames = bits.size() / 10;
     testing::internal::CaptureStdout();
-    const std::vector<unsigned char> pcm = le_bytes(decode_stream(bits, loss_mask(frames, loss)));
+    const std::vector<short> pcm = decode_stream(bits, loss_mask(bits.size() / 10, loss));
     testing::internal::GetCapturedStdout();
-    GoldenCase g{std::string(tag) + "/" + name, frames, brenvo_test::sha256_hex(bits.data(), bits.size()),
-                 brenvo_test::sha256_hex(pcm.data(), pcm.size()), {}};
-    const size_t block_bytes = kBlockFrames * 160;
-    for (size_t at = 0; at < pcm.size(); at += block_bytes)
-        g.blocks.push_back(brenvo_test::sha256_hex(&pcm[at], std::min(block_bytes, pcm.size() - at)).substr(0, 12));
-    return g;
-}
-
-std::vector<GoldenCase> measure_all() {
-    std::vector<GoldenCase> all;
-    for (const std::string& name : names()) all.push_back(measure(name, Loss::None, "clean"));
-    for (const std::string& name : names()) all.push_back(measure(name, Loss::Random5, "loss5"));
-    return all;
-}
-
-const std::string kGoldenPath = std::string(BRENVO_SOURCE_DIR) + "/tests/golden/decoder_roundtrip.txt";
-
-void write_golden(const std::vector<GoldenCase>& all) {
-    std::ofstream out(kGoldenPath);
-    out << "# Decoder output on real speech: each recording encoded in one stream, then decoded\n"
-           "# cleanly (clean/) and with 5% of the frames lost by a fixed pattern (loss5/).\n"
-           "# case frames sha256(frames) sha256(pcm, 16-bit little-endian) digests of 100-frame blocks\n";
-    for (const GoldenCase& g : all) {
-        out << g.key << ' ' << g.frames << ' ' << g.bits_sha << ' ' << g.pcm_sha << ' ';
-        for (size_t i = 0; i < g.blocks.size(); i++) out << (i ? "," : "") << g.blocks[i];
-        out << '\n';
-    }
-}
-
-std::map<std::string, GoldenCase> read_golden() {
-    std::map<std::string, GoldenCase> all;
-    std::ifstream in(kGoldenPath);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream ls(line);
-        GoldenCase g;
-        std::string blocks;
-        ls >> g.key >> g.frames >> g.bits_sha >> g.pcm_sha >> blocks;
-        std::istringstream bs(blocks);
-        for (std::string b; std::getline(bs, b, ',');) g.blocks.push_back(b);
-        all[g.key] = g;
-    }
-    return all;
+    return speech_golden().measure(std::string(tag) + "/" + name, bits, pcm);
 }
 
 TEST(RoundTrip, DecodedSpeechMatchesTheGoldenHashes) {
-    const std::vector<GoldenCase> now = measure_all();
-    const char* write = std::getenv("BRENVO_WRITE_GOLDEN");
-    if (write && std::string(write) == "1") {
-        write_golden(now);
-        GTEST_SKIP() << "wrote " << kGoldenPath;
-    }
-    const std::map<std::string, GoldenCase> golden = read_golden();
-    ASSERT_FALSE(golden.empty()) << "cannot read " << kGoldenPath;
-    for (const GoldenCase& g : now) {
-        const auto it = golden.find(g.key);
-        ASSERT_NE(it, golden.end()) << g.key << " missing from " << kGoldenPath;
-        const GoldenCase& want = it->second;
-        ASSERT_EQ(g.frames, want.frames) << g.key;
-        if (g.bits_sha != want.bits_sha) {
-            ADD_FAILURE() << g.key << ": the encoder's frames changed, so the decoder cannot be judged here";
-            continue;
-        }
-        if (g.pcm_sha == want.pcm_sha) continue;
-        size_t b = 0;
-        while (b < g.blocks.size() && b < want.blocks.size() && g.blocks[b] == want.blocks[b]) b++;
-        ADD_FAILURE() << g.key << ": decoded PCM differs, first in frames " << b * kBlockFrames << ".."
-                      << std::min(g.frames, (b + 1) * kBlockFrames) - 1;
-    }
+    std::vector<brenvo_test::DecodedCase> now;
+    for (const std::string& name : names()) now.push_back(measure(name, Loss::None, "clean"));
+    for (const std::string& name : names()) now.push_back(measure(name, Loss::Random5, "loss5"));
+    if (speech_golden().check_or_write(now)) GTEST_SKIP() << "wrote the golden file";
 }
 
 // ---- Quality floor ----

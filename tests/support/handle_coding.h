@@ -13,6 +13,11 @@ std::vector<unsigned char> encode_with_handle(unsigned long h, const std::vector
 // The same on a fresh encoder, released afterwards.
 std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x);
 
+// Decodes the whole 10-byte frames of bits on a fresh decoder handle, released
+// afterwards; frame f goes through Brenvo_decoder_lost when lost[f] is true.
+std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& bits,
+                                          const std::vector<bool>& lost);
+
 }  // namespace brenvo_test
 
 #endif

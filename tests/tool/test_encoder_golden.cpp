@@ -2,63 +2,23 @@
 // functions and through the tool, must give the committed bytes.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "brenvo.h"
+#include "golden_files.h"
 #include "handle_coding.h"
 #include "run_tool.h"
 #include "sha256.h"
 #include "speech_corpus.h"
 
 using namespace tool_test;
-
-namespace {
-
-const std::string kGoldenDir = std::string(BRENVO_SOURCE_DIR) + "/tests/golden";
-
-// name -> hash, from "<sha256>  encoder/<name>.frames" lines.
-std::map<std::string, std::string> golden_hashes() {
-    std::map<std::string, std::string> h;
-    std::ifstream in(kGoldenDir + "/encoder.sha256");
-    std::string hash, file;
-    while (in >> hash >> file) {
-        const size_t slash = file.find('/'), dot = file.rfind('.');
-        h[file.substr(slash + 1, dot - slash - 1)] = hash;
-    }
-    return h;
-}
-
-std::string hex_frame(const std::vector<unsigned char>& b, size_t frame) {
-    std::ostringstream s;
-    char digits[4];
-    for (size_t i = frame * 10; i < frame * 10 + 10 && i < b.size(); i++) {
-        std::snprintf(digits, sizeof digits, "%02X ", b[i]);
-        s << digits;
-    }
-    return s.str();
-}
-
-// Where two streams part: the first differing frame and both versions of it.
-std::string first_difference(const std::vector<unsigned char>& got,
-                             const std::vector<unsigned char>& want) {
-    size_t i = 0;
-    while (i < got.size() && i < want.size() && got[i] == want[i]) i++;
-    const size_t frame = i / 10;
-    return "first differing frame " + std::to_string(frame) + ": got " + hex_frame(got, frame) +
-           "expected " + hex_frame(want, frame) + "(" + std::to_string(got.size()) + " vs " +
-           std::to_string(want.size()) + " bytes)";
-}
-
-}  // namespace
+using brenvo_test::first_difference;
 
 TEST(EncoderGolden, EveryRecordingCodesToItsCommittedBytes) {
-    const auto hashes = golden_hashes();
-    ASSERT_EQ(hashes.size(), brenvo_test::speech_file_names().size()) << kGoldenDir;
+    const std::string golden_dir = brenvo_test::golden_dir();
+    const auto hashes = brenvo_test::read_hash_listing(golden_dir + "/encoder.sha256");
+    ASSERT_EQ(hashes.size(), brenvo_test::speech_file_names().size()) << golden_dir;
 
     for (const std::string& name : brenvo_test::speech_file_names()) {
         SCOPED_TRACE(name);
@@ -70,7 +30,7 @@ TEST(EncoderGolden, EveryRecordingCodesToItsCommittedBytes) {
         ASSERT_NE(h, hashes.end());
         if (brenvo_test::sha256_hex(coded.data(), coded.size()) != h->second) {
             std::vector<unsigned char> golden;
-            brenvo_test::read_file(kGoldenDir + "/encoder/" + name + ".frames", golden);
+            brenvo_test::read_file(golden_dir + "/encoder/" + name + ".frames", golden);
             ADD_FAILURE() << first_difference(coded, golden);
         }
 
