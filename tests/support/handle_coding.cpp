@@ -23,4 +23,18 @@ std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x) {
     return out;
 }
 
+std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& frames, const std::vector<bool>& lost) {
+    const unsigned long h = Brenvo_init_decoder();
+    std::vector<short> out;
+    short pcm[BRENVO_FRAME_SAMPLES];
+    for (size_t k = 0; (k + 1) * BRENVO_FRAME_BYTES <= frames.size(); k++) {
+        const int ok = k < lost.size() && lost[k] ? Brenvo_decoder_lost(h, pcm)
+                                                  : Brenvo_decoder(h, &frames[k * BRENVO_FRAME_BYTES], pcm);
+        EXPECT_EQ(ok, 1) << "frame " << k;
+        out.insert(out.end(), pcm, pcm + BRENVO_FRAME_SAMPLES);
+    }
+    Brenvo_release_decoder(h);
+    return out;
+}
+
 }  // namespace brenvo_test

@@ -13,6 +13,11 @@ std::vector<unsigned char> encode_with_handle(unsigned long h, const std::vector
 // The same on a fresh encoder, released afterwards.
 std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x);
 
+// Decodes whole 10-byte frames on a fresh decoder; frame k goes through the
+// lost-frame entry instead when lost[k] is true (lost may be shorter).
+std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& frames,
+                                          const std::vector<bool>& lost = {});
+
 }  // namespace brenvo_test
 
 #endif
