@@ -13,7 +13,7 @@ namespace brenvo::audio {
 SoundInput::SoundInput(const std::string& path, bool raw) : file_(path) {
     info_.name = file_.name();
     if (raw) {
-        if (file_.size() % 2 != 0) throw Error(info_.name + ": raw 16-bit PCM that ends in half a sample");
+        if (file_.regular() && file_.size() % 2 != 0) throw Error(info_.name + ": raw 16-bit PCM that ends in half a sample");
         info_.frames = file_.regular() ? file_.size() / 2 : -1;
         return;
     }
@@ -31,7 +31,7 @@ SoundInput::SoundInput(const std::string& path, bool raw) : file_(path) {
         if (sndfile_ == nullptr) {
             std::string why = sf_strerror(nullptr);
             if (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
-                why += " (raw 16-bit PCM at 8 kHz needs --raw or a name ending .raw)";
+                why += " Raw 16-bit PCM at 8 kHz needs --raw or a name ending .raw or .pcm.";
             throw Error(info_.name + ": not a readable audio file: " + why);
         }
     }

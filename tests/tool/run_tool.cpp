@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -84,9 +85,10 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
         // A full pipe must not block the loop that drains the tool's output.
         fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
     }
+    const auto start = std::chrono::steady_clock::now();
     while (out_fd >= 0 || err_fd >= 0) {
         pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
-        if (poll(fds, 3, -1) < 0) {
+        if (poll(fds, 3, o.interrupt_after_ms >= 0 && !signalled ? 10 : -1) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -110,9 +112,12 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
                 in_fd = -1;
             }
         }
-        if (o.signal != 0 && !signalled &&
-            (run.out.find(o.interrupt_after) != std::string::npos ||
-             run.err.find(o.interrupt_after) != std::string::npos)) {
+        const bool due =
+            o.interrupt_after_ms >= 0
+                ? std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(o.interrupt_after_ms)
+                : run.out.find(o.interrupt_after) != std::string::npos ||
+                      run.err.find(o.interrupt_after) != std::string::npos;
+        if (o.signal != 0 && !signalled && due) {
             kill(pid, o.signal);
             signalled = true;
         }
@@ -144,6 +149,18 @@ TempDir::~TempDir() {
         closedir(d);
     }
     rmdir(dir_.c_str());
+}
+
+std::set<std::string> directory_entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.insert(n);
+        }
+        closedir(d);
+    }
+    return names;
 }
 
 bool file_exists(const std::string& path) {

@@ -2,6 +2,7 @@
 #ifndef BRENVO_TEST_RUN_TOOL_H
 #define BRENVO_TEST_RUN_TOOL_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ struct RunOptions {
     bool close_stdin_stdout = false;  // start with descriptors 0 and 1 closed
     bool endless_input = false;       // standard input is a pipe of zeros that never ends
     std::string input;                // else this is standard input (empty: /dev/null)
-    int signal = 0;                   // sent once interrupt_after appears in the output
-    std::string interrupt_after;
+    int signal = 0;                   // sent once interrupt_after appears in the output,
+    std::string interrupt_after;      // or else once interrupt_after_ms have passed
+    int interrupt_after_ms = -1;
 };
 
 // Runs program with args. A file_size_limit >= 0 caps the size of files the
@@ -47,6 +49,9 @@ private:
 };
 
 bool file_exists(const std::string& path);
+
+// The names in a folder, without "." and "..".
+std::set<std::string> directory_entries(const std::string& dir);
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 
