@@ -13,34 +13,37 @@ namespace brenvo::fileio {
 namespace {
 
 // One slot per temporary file. `sequence` is odd while the path is being
-// written, so the handler can tell a torn read and skip it (a seqlock).
+// written, so the handler can tell a torn read and skip it (a seqlock). The
+// characters are atomics too: the handler may read them while a thread
+// writes them.
 struct Slot {
     std::atomic<bool> taken{false};
     std::atomic<unsigned> sequence{0};
-    char path[PATH_MAX] = {};
+    std::atomic<char> path[PATH_MAX] = {};
 };
 
 Slot slots[kMaxTemporaryFiles];
 
 void write_path(Slot& slot, const char* path) {
+    // acq_rel: the characters below cannot be written before the odd count.
     slot.sequence.fetch_add(1, std::memory_order_acq_rel);
-    std::strcpy(slot.path, path);
+    std::size_t i = 0;
+    do {
+        slot.path[i].store(path[i], std::memory_order_relaxed);
+    } while (path[i++] != '\0');
     slot.sequence.fetch_add(1, std::memory_order_release);
 }
 
-// Only async-signal-safe calls: unlink, sigaction, raise.
+// Only async-signal-safe calls: unlink, raise.
 extern "C" void remove_and_reraise(int sig) {
     char path[PATH_MAX];
     for (Slot& slot : slots) {
         const unsigned before = slot.sequence.load(std::memory_order_acquire);
         if (before % 2 != 0) continue;
         std::size_t i = 0;
-        while (i + 1 < sizeof path && slot.path[i] != '\0') {
-            path[i] = slot.path[i];
-            i++;
-        }
+        // acquire: the second look at the count cannot come before these reads.
+        while (i + 1 < sizeof path && (path[i] = slot.path[i].load(std::memory_order_acquire)) != '\0') i++;
         path[i] = '\0';
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (i > 0 && slot.sequence.load(std::memory_order_relaxed) == before) unlink(path);
     }
     // SA_RESETHAND restored the default action; it ends the process once the

@@ -326,3 +326,17 @@ TEST(ToolCases, EveryCaseOfBothTools) {
         }
     }
 }
+
+// Alone on the command line, --help and --version answer without the banner
+// and exit with 0 (help2man makes the manual pages from them).
+TEST(ToolCases, HelpAndVersion) {
+    for (const std::string program : {BRENVO_ENCODER_TOOL, BRENVO_DECODER_TOOL}) {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        const ToolRun help = run_tool(program, {"--help"});
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.out.rfind("Usage: " + name + " infile outfile\n", 0), 0u) << help.out;
+        const ToolRun version = run_tool(program, {"-V"});
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.out, name + " " + Brenvo_version() + "\n");
+    }
+}
