@@ -92,6 +92,8 @@ void Runner::prepare() {
         const auto [it, fresh] = first_with_output.emplace(job.out, i);
         if (!fresh) job.refused = job.out + ": also the output of " + jobs_[it->second].in + ", not written twice";
     }
+    // Without --seed every run loses other frames: a seed is drawn here and
+    // reported, so that a run can be repeated. Input i takes seed + i.
     seed_ = line_.roundtrip.loss.seed;
     if (line_.command == Command::Roundtrip && !line_.seed_given) {
         std::random_device random;
