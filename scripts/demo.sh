@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
-# Builds the two tools, encodes one real speech file (default: hts1a from
-# Debian's codec2-examples) and decodes it again, then says what it produced.
-# Usage: scripts/demo.sh [input.raw [output-directory]]
+# Builds the brenvo tool, encodes one real speech recording (default: hts1a
+# from Debian's codec2-examples), decodes it again lined up with the input,
+# and draws a spectrogram of the input and of the decoded speech with sox, so
+# the result can be looked at as well as listened to.
+# Usage: scripts/demo.sh [input.wav [output-directory]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-input=${1:-/usr/share/codec2/raw/hts1a.raw}
+input=${1:-/usr/share/codec2/wav/hts1a.wav}
 outdir=${2:-out}
 name=$(basename "${input%.*}")
 frames="$outdir/$name.frames"
-decoded="$outdir/$name.decoded.raw"
+decoded="$outdir/$name.decoded.wav"
 
 if [ ! -r "$input" ]; then
   echo "cannot read $input (the default comes with: apt-get install codec2-examples)" >&2
   exit 1
 fi
+for program in sox; do
+  command -v "$program" >/dev/null || { echo "needs $program (apt-get install sox)" >&2; exit 1; }
+done
 
 # Its own build directory, without tests, so the demo needs no test libraries.
 cmake -S . -B build-demo -DBRENVO_BUILD_TESTS=OFF -DBRENVO_BUILD_BENCH=OFF >/dev/null
-cmake --build build-demo -j2 --target brenvo_encoder brenvo_decoder >/dev/null
+cmake --build build-demo -j2 --target brenvo_cli >/dev/null ||
+  { echo "building brenvo needs libsndfile and libsoxr (apt-get install libsndfile1-dev libsoxr-dev)" >&2; exit 1; }
 
 mkdir -p "$outdir"
-build-demo/brenvo_encoder "$input" "$frames" | tr '\r' '\n' | grep -v '^$' | tail -n 2
-build-demo/brenvo_decoder "$frames" "$decoded" | tr '\r' '\n' | grep -v '^$' | tail -n 2
+build-demo/brenvo encode "$input" "$frames"
+build-demo/brenvo decode --align "$frames" "$decoded"
+sox "$input" -n spectrogram -t "$name: input" -o "$outdir/$name.input.png"
+sox "$decoded" -n spectrogram -t "$name: decoded (8 kbit/s)" -o "$outdir/$name.decoded.png"
 
 count=$(($(stat -c %s "$frames") / 10))
 echo "encoded $input into $frames: $count frames of 10 bytes ($((count * 10)) ms of speech)"
-echo "decoded it into $decoded: $((count * 80)) samples of 16-bit PCM at 8 kHz"
-echo "listen: play -t raw -r 8000 -e signed -b 16 -c 1 $decoded"
+echo "decoded it into $decoded, lined up with the input"
+echo "spectrograms: $outdir/$name.input.png and $outdir/$name.decoded.png"
+echo "listen: play $input $decoded"

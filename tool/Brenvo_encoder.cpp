@@ -20,6 +20,9 @@ void encode(unsigned long handle, const unsigned char* in, unsigned char* out) {
 
 int main(int argc, char* argv[]) {
     const brenvo_tool::FrameTool tool = {"Encoder", "Encode frame %d\r",
+                                         "Encodes raw 16-bit PCM at 8 kHz (host byte order, no header) into\n"
+                                         "8 kbit/s CS-ACELP frames of 10 bytes, one per 80 samples; a trailing\n"
+                                         "partial frame is not coded.",
                                          BRENVO_FRAME_SAMPLES * sizeof(short), BRENVO_FRAME_BYTES,
                                          false, encode, Brenvo_init_encoder, Brenvo_release_encoder};
     return brenvo_tool::run_frame_tool(argc, argv, tool);

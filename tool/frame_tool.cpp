@@ -1,11 +1,21 @@
 #include "frame_tool.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
+
+#include "brenvo.h"
+#include "file_identity.h"
+#include "output_file.h"
+#include "standard_descriptors.h"
+#include "temporary_files.h"
 
 namespace brenvo_tool {
 
@@ -13,59 +23,118 @@ namespace {
 
 const char* const kTitle = "Brenvo CS-ACELP 8 kbit/s";
 
-// File type bits of an open stream; 0 when they cannot be read.
-mode_t mode_of(std::FILE* f) {
-    struct stat st;
-    return fstat(fileno(f), &st) == 0 ? st.st_mode : 0;
+// Prints message (its %s is path) and, on the next line, the system's reason
+// for error (none when 0); the whole ends in a newline.
+void report(std::FILE* console, const char* message, const char* path, int error) {
+    std::fprintf(console, message, path);
+    const std::size_t n = std::strlen(message);
+    if (n == 0 || message[n - 1] != '\n') std::fputc('\n', console);
+    if (error != 0) std::fprintf(console, "%s\n", std::strerror(error));
 }
 
-// True when path names the same regular file as the open stream (also through
-// a link): opening it for writing would empty the input before it is read.
-bool is_same_file(std::FILE* f, const char* path) {
-    struct stat open_st, path_st;
-    return fstat(fileno(f), &open_st) == 0 && S_ISREG(open_st.st_mode) &&
-           stat(path, &path_st) == 0 && open_st.st_dev == path_st.st_dev &&
-           open_st.st_ino == path_st.st_ino;
+// Program name without its folder, for --help and --version.
+const char* base_name(const char* program) {
+    const char* slash = std::strrchr(program, '/');
+    return slash != nullptr ? slash + 1 : program;
+}
+
+void print_help(const char* program, const FrameTool& tool) {
+    std::printf(
+        "Usage: %s infile outfile\n"
+        "%s\n"
+        "\n"
+        "Prints a banner, one progress line per frame and the processor time on\n"
+        "standard output, or on standard error when outfile is standard output.\n"
+        "A regular outfile is written under a temporary name and renamed into\n"
+        "place only when it is complete: after a failure or an interruption an\n"
+        "existing outfile is untouched.\n"
+        "\n"
+        "  -h, --help     show this help and exit\n"
+        "  -V, --version  show the version and exit\n"
+        "\n"
+        "Exit status: 0 when outfile is complete, 1 otherwise.\n",
+        base_name(program), tool.summary);
+}
+
+bool is_option(const char* arg, const char* short_form, const char* long_form) {
+    return std::strcmp(arg, short_form) == 0 || std::strcmp(arg, long_form) == 0;
+}
+
+// The input's file status; false with errno set when it cannot be read.
+bool input_status(std::FILE* in, struct stat& st) {
+    if (fstat(fileno(in), &st) != 0) return false;
+    // A directory opens for reading but cannot be read.
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
-    std::printf("\n**************         %s        **************", kTitle);
-    std::putchar('\n');
-    std::printf("\n-------------      G729A %s      ------------", tool.name);
-    std::putchar('\n');
+    brenvo::fileio::open_closed_standard_descriptors();
+    brenvo::fileio::remove_temporaries_on_signals();
+    const char* const program = argc > 0 ? argv[0] : "brenvo";
+
+    if (argc == 2 && is_option(argv[1], "-h", "--help")) {
+        print_help(program, tool);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argc == 2 && is_option(argv[1], "-V", "--version")) {
+        std::printf("%s %s\n", base_name(program), Brenvo_version());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // When the frames go to standard output, the console text must not.
+    std::FILE* const console =
+        argc == 3 && brenvo::fileio::is_same_file_as(STDOUT_FILENO, argv[2]) ? stderr : stdout;
+    std::fprintf(console, "\n**************         %s        **************", kTitle);
+    std::fputc('\n', console);
+    std::fprintf(console, "\n-------------      G729A %s      ------------", tool.name);
+    std::fputc('\n', console);
 
     if (argc != 3) {
-        std::printf("Usage: %s infile outfile\n", argc > 0 ? argv[0] : "brenvo");
+        std::fprintf(console, "Usage: %s infile outfile\n", program);
         return 1;
     }
     const char* const in_path = argv[1];
     const char* const out_path = argv[2];
 
-    // A directory opens for reading but cannot be read: refuse it before the
-    // output is created or truncated.
     std::FILE* in = std::fopen(in_path, "rb");
-    if (in != nullptr && S_ISDIR(mode_of(in))) {
+    struct stat in_st;
+    if (in != nullptr && !input_status(in, in_st)) {
+        const int error = errno;
         std::fclose(in);
         in = nullptr;
+        errno = error;
     }
     if (in == nullptr) {
-        std::printf("\nError opening input file %s!", in_path);
+        report(console, "\nError opening input file %s!", in_path, errno);
         return 1;
     }
-    if (is_same_file(in, out_path)) {
-        std::printf("\nOutput file %s is the input file!", out_path);
+    if (brenvo::fileio::is_regular_file_at(in_st, out_path)) {
+        report(console, "\nOutput file %s is the input file!", out_path, 0);
         std::fclose(in);
         return 1;
     }
-    std::FILE* out = std::fopen(out_path, "wb");
+    // A damaged stream is refused before an existing output is touched.
+    const long partial = S_ISREG(in_st.st_mode) ? static_cast<long>(in_st.st_size % tool.in_bytes) : 0;
+    if (partial != 0 && tool.partial_frame_fails) {
+        std::fprintf(console, "\nInput file %s ends with a partial frame: %ld of %d bytes!\n", in_path,
+                     partial, static_cast<int>(tool.in_bytes));
+        std::fclose(in);
+        return 1;
+    }
+
+    brenvo::fileio::OutputFile output;
+    std::FILE* out = output.open(out_path, false) ? output.stream() : nullptr;
     if (out == nullptr) {
-        std::printf("\nError opening output file %s!", out_path);
+        report(console, "\nError opening output file %s!", out_path, errno);
         std::fclose(in);
         return 1;
     }
-    const bool out_removable = S_ISREG(mode_of(out));
 
     const unsigned long handle = tool.init();
     const std::clock_t start = std::clock();
@@ -77,27 +146,27 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
         const std::size_t got = std::fread(in_frame.data(), 1, tool.in_bytes, in);
         if (got != tool.in_bytes) {
             if (std::ferror(in)) {
-                std::printf("\nError reading input file %s!\n", in_path);
+                report(console, "\nError reading input file %s!\n", in_path, errno);
                 failed = true;
             } else if (got != 0 && tool.partial_frame_fails) {
-                std::printf("\nInput file %s ends with a partial frame: %d of %d bytes!\n", in_path,
-                            static_cast<int>(got), static_cast<int>(tool.in_bytes));
+                std::fprintf(console, "\nInput file %s ends with a partial frame: %d of %d bytes!\n", in_path,
+                             static_cast<int>(got), static_cast<int>(tool.in_bytes));
                 failed = true;
             }
             break;
         }
         frame_count++;
-        std::printf(tool.progress, frame_count);
+        std::fprintf(console, tool.progress, frame_count);
         tool.code(handle, in_frame.data(), out_frame.data());
         if (std::fwrite(out_frame.data(), 1, tool.out_bytes, out) != tool.out_bytes) {
-            std::printf("\nError writing output file %s!\n", out_path);
+            report(console, "\nError writing output file %s!\n", out_path, errno);
             failed = true;
             break;
         }
     }
     // Buffered frames reach the file here, so a full disk may only show now.
     if (!failed && std::fflush(out) != 0) {
-        std::printf("\nError writing output file %s!\n", out_path);
+        report(console, "\nError writing output file %s!\n", out_path, errno);
         failed = true;
     }
     tool.release(handle);
@@ -105,17 +174,20 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
     const std::clock_t end = std::clock();
     if (!failed) {
         const int32_t ticks = static_cast<int32_t>(end - start);
-        std::printf("\n%2.1f seconds\n", ticks / static_cast<double>(CLOCKS_PER_SEC));
-    }
-
-    if (std::fclose(out) != 0 && !failed) {
-        std::printf("\nError writing output file %s!\n", out_path);
-        failed = true;
+        std::fprintf(console, "\n%2.1f seconds\n", ticks / static_cast<double>(CLOCKS_PER_SEC));
     }
     std::fclose(in);
 
-    if (failed && out_removable) std::remove(out_path);
-    return failed ? 1 : 0;
+    if (failed) {
+        output.discard();
+        return 1;
+    }
+    // Only a complete output is renamed into place.
+    if (!output.commit()) {
+        report(console, "\nError writing output file %s!\n", out_path, errno);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace brenvo_tool

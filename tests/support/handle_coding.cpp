@@ -23,16 +23,15 @@ std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x) {
     return out;
 }
 
-std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& bits,
-                                          const std::vector<bool>& lost) {
+std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& frames, const std::vector<bool>& lost) {
     const unsigned long h = Brenvo_init_decoder();
-    const size_t frames = bits.size() / BRENVO_FRAME_BYTES;
-    std::vector<short> out(frames * BRENVO_FRAME_SAMPLES);
-    for (size_t f = 0; f < frames; f++) {
-        short* samples = &out[f * BRENVO_FRAME_SAMPLES];
-        const int ok = f < lost.size() && lost[f] ? Brenvo_decoder_lost(h, samples)
-                                                  : Brenvo_decoder(h, &bits[f * BRENVO_FRAME_BYTES], samples);
-        EXPECT_EQ(ok, 1) << "frame " << f;
+    std::vector<short> out;
+    short pcm[BRENVO_FRAME_SAMPLES];
+    for (size_t k = 0; (k + 1) * BRENVO_FRAME_BYTES <= frames.size(); k++) {
+        const int ok = k < lost.size() && lost[k] ? Brenvo_decoder_lost(h, pcm)
+                                                  : Brenvo_decoder(h, &frames[k * BRENVO_FRAME_BYTES], pcm);
+        EXPECT_EQ(ok, 1) << "frame " << k;
+        out.insert(out.end(), pcm, pcm + BRENVO_FRAME_SAMPLES);
     }
     Brenvo_release_decoder(h);
     return out;

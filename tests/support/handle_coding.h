@@ -13,10 +13,10 @@ std::vector<unsigned char> encode_with_handle(unsigned long h, const std::vector
 // The same on a fresh encoder, released afterwards.
 std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x);
 
-// Decodes the whole 10-byte frames of bits on a fresh decoder handle, released
-// afterwards; frame f goes through Brenvo_decoder_lost when lost[f] is true.
-std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& bits,
-                                          const std::vector<bool>& lost);
+// Decodes whole 10-byte frames on a fresh decoder; frame k goes through the
+// lost-frame entry instead when lost[k] is true (lost may be shorter).
+std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& frames,
+                                          const std::vector<bool>& lost = {});
 
 }  // namespace brenvo_test
 

@@ -2,22 +2,58 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace tool_test {
 
-ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
-                 long file_size_limit) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+namespace {
+
+// The child's side: descriptors, limits and default signal actions (the
+// test runner may ignore some, and ignored signals stay ignored across exec).
+[[noreturn]] void exec_child(const std::string& program, std::vector<char*>& argv, const RunOptions& o,
+                             int in_fd, int out_fd, int err_fd) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    dup2(in_fd, STDIN_FILENO);
+    dup2(out_fd, STDOUT_FILENO);
+    dup2(err_fd, STDERR_FILENO);
+    for (int fd = 3; fd < 1024; fd++) close(fd);
+    if (o.close_stdin_stdout) {
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+    }
+    if (o.file_size_limit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes fail with EFBIG
+        const rlimit lim = {static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, long file_size_limit) {
+    RunOptions o;
+    o.file_size_limit = file_size_limit;
+    return run_tool(program, args, o);
+}
+
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, const RunOptions& o) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -26,28 +62,72 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        dup2(fds[1], STDERR_FILENO);
-        close(fds[0]);
-        close(fds[1]);
-        if (file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);  // kept across exec: writes fail with EFBIG
-            const rlimit lim = {static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &lim);
-        }
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
+    if (pid == 0) exec_child(program, argv, o, in_pipe[0], out_pipe[1], o.split ? err_pipe[1] : out_pipe[1]);
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    if (!o.split) close(err_pipe[0]);
+
+    // Feeding standard input must not take a SIGPIPE when the tool is gone.
+    struct sigaction ignore = {}, old_pipe;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old_pipe);
+
     ToolRun run;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    const std::string zeros(65536, '\0');
+    std::size_t fed = 0;
+    bool signalled = false;
+    int in_fd = in_pipe[1], out_fd = out_pipe[0], err_fd = o.split ? err_pipe[0] : -1;
+    if (!o.endless_input && o.input.empty()) {
+        close(in_fd);
+        in_fd = -1;
+    } else {
+        // A full pipe must not block the loop that drains the tool's output.
+        fcntl(in_fd, F_SETFL, fcntl(in_fd, F_GETFL) | O_NONBLOCK);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (out_fd >= 0 || err_fd >= 0) {
+        pollfd fds[3] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}, {in_fd, POLLOUT, 0}};
+        if (poll(fds, 3, o.interrupt_after_ms >= 0 && !signalled ? 10 : -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        char buf[4096];
+        for (int i = 0; i < 2; i++) {
+            if (fds[i].revents == 0) continue;
+            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                close(fds[i].fd);
+                (i == 0 ? out_fd : err_fd) = -1;
+            } else {
+                (i == 0 ? run.out : run.err).append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        if (fds[2].revents != 0) {
+            const std::string& data = o.endless_input ? zeros : o.input;
+            const ssize_t n = write(in_fd, data.data() + fed, data.size() - fed);
+            if (n > 0) fed = o.endless_input ? 0 : fed + static_cast<std::size_t>(n);
+            if ((n < 0 && errno != EAGAIN) || (!o.endless_input && fed == data.size())) {
+                close(in_fd);
+                in_fd = -1;
+            }
+        }
+        const bool due =
+            o.interrupt_after_ms >= 0
+                ? std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(o.interrupt_after_ms)
+                : run.out.find(o.interrupt_after) != std::string::npos ||
+                      run.err.find(o.interrupt_after) != std::string::npos;
+        if (o.signal != 0 && !signalled && due) {
+            kill(pid, o.signal);
+            signalled = true;
+        }
+    }
+    if (in_fd >= 0) close(in_fd);
     int status = 0;
     waitpid(pid, &status, 0);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
 }
 
@@ -69,6 +149,18 @@ TempDir::~TempDir() {
         closedir(d);
     }
     rmdir(dir_.c_str());
+}
+
+std::set<std::string> directory_entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") names.insert(n);
+        }
+        closedir(d);
+    }
+    return names;
 }
 
 bool file_exists(const std::string& path) {

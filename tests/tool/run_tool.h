@@ -2,6 +2,7 @@
 #ifndef BRENVO_TEST_RUN_TOOL_H
 #define BRENVO_TEST_RUN_TOOL_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,29 @@ namespace tool_test {
 
 struct ToolRun {
     int exit_code = -1;  // -1 if the tool did not exit normally
-    std::string out;     // standard output and standard error, interleaved
+    int signal = 0;      // the signal that ended it, if one did
+    std::string out;     // standard output (and standard error unless split)
+    std::string err;     // standard error when split
+};
+
+struct RunOptions {
+    long file_size_limit = -1;  // >= 0: writes beyond it fail with an error
+    bool split = false;         // capture standard error apart from standard output
+    bool close_stdin_stdout = false;  // start with descriptors 0 and 1 closed
+    bool endless_input = false;       // standard input is a pipe of zeros that never ends
+    std::string input;                // else this is standard input (empty: /dev/null)
+    int signal = 0;                   // sent once interrupt_after appears in the output,
+    std::string interrupt_after;      // or else once interrupt_after_ms have passed
+    int interrupt_after_ms = -1;
 };
 
 // Runs program with args. A file_size_limit >= 0 caps the size of files the
 // tool may write (the write then fails with an error instead of a signal).
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
                  long file_size_limit = -1);
+
+ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
+                 const RunOptions& options);
 
 // A fresh empty directory for one test, removed with its contents on destruction.
 class TempDir {
@@ -25,12 +42,16 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& dir() const { return dir_; }
 
 private:
     std::string dir_;
 };
 
 bool file_exists(const std::string& path);
+
+// The names in a folder, without "." and "..".
+std::set<std::string> directory_entries(const std::string& dir);
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 

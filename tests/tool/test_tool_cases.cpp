@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -35,6 +36,14 @@ enum class Out {
     Kept,       // the file that was there before, untouched
     Directory,  // still the directory it was
     Device,     // a device, left in place
+    Stdout,     // the coded frames arrived on standard output, the console text on standard error
+};
+
+// How the tool is started.
+enum class Start {
+    Plain,
+    ClosedStdinStdout,  // descriptors 0 and 1 closed, as some job runners start programs
+    Interrupted,        // SIGINT once it is busy on an input that never ends
 };
 
 // Paths in args and message: $in (the prepared input), $out, $dir (the test's
@@ -46,11 +55,12 @@ struct Case {
     long input_bytes;      // size of $in, -1 for none
     bool output_before;    // $out exists (with other content) before the run
     long file_size_limit;  // -1 for none
-    int exit_code;
+    int exit_code;         // -1: ended by SIGINT
     int progress;          // progress lines expected; -1: one or more
     bool time_line;
     std::string message;   // printed after the progress lines (and time line)
     Out out;
+    Start start = Start::Plain;
 };
 
 const std::string kSeconds = "<time line>";
@@ -64,66 +74,88 @@ const Case kCases[] = {
     {Tool::Encoder, "three arguments", {"$in", "$out", "$dir/third"}, 1600, true, -1, 1, 0, false, "usage", Out::Kept},
     {Tool::Decoder, "three arguments", {"$in", "$out", "$dir/third"}, 100, true, -1, 1, 0, false, "usage", Out::Kept},
 
-    // Inputs that cannot be read: reported before the output is touched.
+    // Inputs that cannot be read: reported, with the reason, before the
+    // output is touched.
     {Tool::Encoder, "missing input", {"$dir/missing", "$out"}, -1, true, -1, 1, 0, false,
-     "\nError opening input file $dir/missing!", Out::Kept},
+     "\nError opening input file $dir/missing!\nNo such file or directory\n", Out::Kept},
     {Tool::Decoder, "missing input", {"$dir/missing", "$out"}, -1, true, -1, 1, 0, false,
-     "\nError opening input file $dir/missing!", Out::Kept},
+     "\nError opening input file $dir/missing!\nNo such file or directory\n", Out::Kept},
     {Tool::Encoder, "input is a directory", {"$dir", "$out"}, -1, true, -1, 1, 0, false,
-     "\nError opening input file $dir!", Out::Kept},
+     "\nError opening input file $dir!\nIs a directory\n", Out::Kept},
     {Tool::Decoder, "input is a directory", {"$dir", "$out"}, -1, true, -1, 1, 0, false,
-     "\nError opening input file $dir!", Out::Kept},
-    {Tool::Encoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, false, -1, 1, 0, false,
-     "\nError reading input file /proc/self/mem!\n", Out::Absent},
-    {Tool::Decoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, false, -1, 1, 0, false,
-     "\nError reading input file /proc/self/mem!\n", Out::Absent},
+     "\nError opening input file $dir!\nIs a directory\n", Out::Kept},
+    {Tool::Encoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, true, -1, 1, 0, false,
+     "\nError reading input file /proc/self/mem!\nInput/output error\n", Out::Kept},
+    {Tool::Decoder, "input fails to read", {"/proc/self/mem", "$out"}, -1, true, -1, 1, 0, false,
+     "\nError reading input file /proc/self/mem!\nInput/output error\n", Out::Kept},
 
     // Outputs that cannot be opened, or must not be: the input itself.
     {Tool::Encoder, "output is the input", {"$in", "$in"}, 1600, false, -1, 1, 0, false,
-     "\nOutput file $in is the input file!", Out::Absent},
+     "\nOutput file $in is the input file!\n", Out::Absent},
     {Tool::Decoder, "output is the input", {"$in", "$dir/./in"}, 100, false, -1, 1, 0, false,
-     "\nOutput file $dir/./in is the input file!", Out::Absent},
+     "\nOutput file $dir/./in is the input file!\n", Out::Absent},
     {Tool::Encoder, "output in a missing folder", {"$in", "$dir/nowhere/out"}, 1600, false, -1, 1, 0, false,
-     "\nError opening output file $dir/nowhere/out!", Out::Absent},
+     "\nError opening output file $dir/nowhere/out!\nNo such file or directory\n", Out::Absent},
     {Tool::Decoder, "output in a missing folder", {"$in", "$dir/nowhere/out"}, 100, false, -1, 1, 0, false,
-     "\nError opening output file $dir/nowhere/out!", Out::Absent},
+     "\nError opening output file $dir/nowhere/out!\nNo such file or directory\n", Out::Absent},
     {Tool::Encoder, "output is a directory", {"$in", "$dir"}, 1600, false, -1, 1, 0, false,
-     "\nError opening output file $dir!", Out::Directory},
+     "\nError opening output file $dir!\nIs a directory\n", Out::Directory},
     {Tool::Decoder, "output is a directory", {"$in", "$dir"}, 100, false, -1, 1, 0, false,
-     "\nError opening output file $dir!", Out::Directory},
+     "\nError opening output file $dir!\nIs a directory\n", Out::Directory},
 
     // Writes that fail: on a full device (seen when the frames are flushed),
-    // and on a regular file part-way through or only at the final flush.
+    // and on a regular file part-way through or only at the final flush. An
+    // older output survives.
     {Tool::Encoder, "output is /dev/full", {"$in", "/dev/full"}, 480, false, -1, 1, 3, false,
-     "\nError writing output file /dev/full!\n", Out::Device},
+     "\nError writing output file /dev/full!\nNo space left on device\n", Out::Device},
     {Tool::Decoder, "output is /dev/full", {"$in", "/dev/full"}, 30, false, -1, 1, 3, false,
-     "\nError writing output file /dev/full!\n", Out::Device},
+     "\nError writing output file /dev/full!\nNo space left on device\n", Out::Device},
     {Tool::Encoder, "disk full part-way", {"$in", "$out"}, 160 * 1000, true, 4000, 1, -1, false,
-     "\nError writing output file $out!\n", Out::Absent},
+     "\nError writing output file $out!\nFile too large\n", Out::Kept},
     {Tool::Decoder, "disk full part-way", {"$in", "$out"}, 10 * 100, true, 4000, 1, -1, false,
-     "\nError writing output file $out!\n", Out::Absent},
+     "\nError writing output file $out!\nFile too large\n", Out::Kept},
     {Tool::Encoder, "disk full at the last flush", {"$in", "$out"}, 160 * 10, false, 50, 1, 10, false,
-     "\nError writing output file $out!\n", Out::Absent},
+     "\nError writing output file $out!\nFile too large\n", Out::Absent},
     {Tool::Decoder, "disk full at the last flush", {"$in", "$out"}, 10 * 10, false, 1000, 1, 10, false,
-     "\nError writing output file $out!\n", Out::Absent},
+     "\nError writing output file $out!\nFile too large\n", Out::Absent},
 
     // Input lengths. The encoder ignores a trailing partial frame (it is
-    // where a recording ends); for the decoder it is a damaged stream.
+    // where a recording ends); for the decoder it is a damaged stream, refused
+    // before the output is opened.
     {Tool::Encoder, "empty input", {"$in", "$out"}, 0, false, -1, 0, 0, true, "", Out::Coded},
     {Tool::Decoder, "empty input", {"$in", "$out"}, 0, false, -1, 0, 0, true, "", Out::Coded},
     {Tool::Encoder, "odd-length input", {"$in", "$out"}, 161, false, -1, 0, 1, true, "", Out::Coded},
-    {Tool::Decoder, "odd-length input", {"$in", "$out"}, 21, false, -1, 1, 2, false,
+    {Tool::Decoder, "odd-length input", {"$in", "$out"}, 21, false, -1, 1, 0, false,
      "\nInput file $in ends with a partial frame: 1 of 10 bytes!\n", Out::Absent},
     {Tool::Encoder, "partial frame only", {"$in", "$out"}, 159, false, -1, 0, 0, true, "", Out::Coded},
     {Tool::Decoder, "partial frame only", {"$in", "$out"}, 9, false, -1, 1, 0, false,
      "\nInput file $in ends with a partial frame: 9 of 10 bytes!\n", Out::Absent},
     {Tool::Encoder, "trailing partial frame", {"$in", "$out"}, 160 * 5 + 100, true, -1, 0, 5, true, "", Out::Coded},
-    {Tool::Decoder, "trailing partial frame", {"$in", "$out"}, 10 * 3 + 5, true, -1, 1, 3, false,
-     "\nInput file $in ends with a partial frame: 5 of 10 bytes!\n", Out::Absent},
+    {Tool::Decoder, "trailing partial frame", {"$in", "$out"}, 10 * 3 + 5, true, -1, 1, 0, false,
+     "\nInput file $in ends with a partial frame: 5 of 10 bytes!\n", Out::Kept},
 
     // Success, replacing an older output.
     {Tool::Encoder, "whole frames", {"$in", "$out"}, 160 * 7, true, -1, 0, 7, true, "", Out::Coded},
     {Tool::Decoder, "whole frames", {"$in", "$out"}, 10 * 7, true, -1, 0, 7, true, "", Out::Coded},
+
+    // Started with standard input and output closed: the output file must not
+    // become descriptor 1 and take in the console text (more of it than a
+    // stdio buffer holds).
+    {Tool::Encoder, "stdin and stdout closed", {"$in", "$out"}, 160 * 1000, false, -1, 0, 0, false, "", Out::Coded,
+     Start::ClosedStdinStdout},
+    {Tool::Decoder, "stdin and stdout closed", {"$in", "$out"}, 10 * 1000, false, -1, 0, 0, false, "", Out::Coded,
+     Start::ClosedStdinStdout},
+
+    // The data on standard output stays clean: the console text moves to
+    // standard error.
+    {Tool::Encoder, "output is /dev/stdout", {"$in", "/dev/stdout"}, 160 * 7, false, -1, 0, 7, true, "", Out::Stdout},
+    {Tool::Decoder, "output is /dev/stdout", {"$in", "/dev/stdout"}, 10 * 7, false, -1, 0, 7, true, "", Out::Stdout},
+
+    // Interrupted while busy: the older output survives, nothing half-written remains.
+    {Tool::Encoder, "SIGINT on an endless input", {"/dev/stdin", "$out"}, -1, true, -1, -1, -1, false, "",
+     Out::Kept, Start::Interrupted},
+    {Tool::Decoder, "SIGINT on an endless input", {"/dev/stdin", "$out"}, -1, true, -1, -1, -1, false, "",
+     Out::Kept, Start::Interrupted},
 };
 
 const Bytes kOlderOutput(1234, 0x55);
@@ -195,18 +227,6 @@ std::string console_problem(const std::string& out, const std::string& head, con
     return "";
 }
 
-std::set<std::string> directory_entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.insert(n);
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 bool is_directory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -241,17 +261,35 @@ TEST(ToolCases, EveryCaseOfBothTools) {
 
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(expand(a));
-        const ToolRun run = run_tool(program, args, c.file_size_limit);
+        RunOptions options;
+        options.file_size_limit = c.file_size_limit;
+        options.split = c.out == Out::Stdout;
+        options.close_stdin_stdout = c.start == Start::ClosedStdinStdout;
+        if (c.start == Start::Interrupted) {
+            options.endless_input = true;
+            options.signal = SIGINT;
+            options.interrupt_after = enc ? "Encode frame 2000\r" : "Decode frame 2000\r";
+        }
+        const ToolRun run = run_tool(program, args, options);
 
-        EXPECT_EQ(run.exit_code, c.exit_code);
+        if (c.exit_code >= 0) {
+            EXPECT_EQ(run.exit_code, c.exit_code);
+        } else {
+            EXPECT_EQ(run.signal, SIGINT);
+        }
         const std::string banner = std::string("\n**************         Brenvo CS-ACELP 8 kbit/s        **************\n") +
                                    "\n-------------      G729A " + (enc ? "Encoder" : "Decoder") +
                                    "      ------------\n";
         const std::string tail =
             c.message == "usage" ? "Usage: " + program + " infile outfile\n" : expand(c.message);
-        const std::string problem =
-            console_problem(run.out, banner, enc ? "Encode" : "Decode", c.progress, c.time_line, tail);
-        EXPECT_EQ(problem, "") << "printed: \"" << run.out << "\"";
+        const std::string& console = c.out == Out::Stdout ? run.err : run.out;
+        if (c.start == Start::ClosedStdinStdout) {
+            EXPECT_EQ(console, "") << "the console text went somewhere it could be read";
+        } else if (c.start == Start::Plain) {
+            const std::string problem =
+                console_problem(console, banner, enc ? "Encode" : "Decode", c.progress, c.time_line, tail);
+            EXPECT_EQ(problem, "") << "printed: \"" << console << "\"";
+        }
 
         // On disk: the input, and the output only where expected; nothing else.
         std::set<std::string> expected_entries;
@@ -279,8 +317,26 @@ TEST(ToolCases, EveryCaseOfBothTools) {
             case Out::Device:
                 EXPECT_TRUE(file_exists(args[1]));
                 break;
+            case Out::Stdout:
+                EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == library_output(c.tool, input))
+                    << run.out.size() << " bytes on standard output";
+                break;
             case Out::Absent:
                 break;
         }
+    }
+}
+
+// Alone on the command line, --help and --version answer without the banner
+// and exit with 0 (help2man makes the manual pages from them).
+TEST(ToolCases, HelpAndVersion) {
+    for (const std::string program : {BRENVO_ENCODER_TOOL, BRENVO_DECODER_TOOL}) {
+        const std::string name = program.substr(program.rfind('/') + 1);
+        const ToolRun help = run_tool(program, {"--help"});
+        EXPECT_EQ(help.exit_code, 0);
+        EXPECT_EQ(help.out.rfind("Usage: " + name + " infile outfile\n", 0), 0u) << help.out;
+        const ToolRun version = run_tool(program, {"-V"});
+        EXPECT_EQ(version.exit_code, 0);
+        EXPECT_EQ(version.out, name + " " + Brenvo_version() + "\n");
     }
 }

@@ -1,0 +1,99 @@
+// The audio layer: the codec on real audio, in memory and on files.
+//
+// Audio of any rate and channel count is down-mixed to mono and resampled
+// to 8 kHz (libsoxr) before it is coded; decoded audio can be resampled to
+// any rate. Files are read and written with libsndfile (WAV, FLAC, AIFF,
+// Ogg/Vorbis, ...) or as raw 16-bit PCM in host byte order; "-" is standard
+// input or output. An output file is written whole or not at all.
+//
+// Nothing here prints or exits: failures throw brenvo::audio::Error with a
+// message that names the file and the reason. Every function may be called
+// from any number of threads at once; each call codes on its own codec
+// objects.
+#ifndef BRENVO_AUDIO_BRENVO_AUDIO_H
+#define BRENVO_AUDIO_BRENVO_AUDIO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audio_error.h"
+#include "loss_model.h"
+#include "sound_input.h"
+
+namespace brenvo::audio {
+
+// ---- In memory. Samples are interleaved; frames counts samples per channel.
+
+// Encodes to 10-byte frames; a last partial frame is padded with silence.
+std::vector<std::uint8_t> encode(const std::int16_t* samples, std::size_t frames, int channels, int rate);
+std::vector<std::uint8_t> encode(const float* samples, std::size_t frames, int channels, int rate);
+
+// Decodes whole 10-byte frames (ten zero bytes: a lost frame) to mono at
+// rate; with align, the first 40 samples at 8 kHz (the codec delay) are
+// dropped. Throws Error when bytes is not a whole number of frames.
+std::vector<std::int16_t> decode(const std::uint8_t* frames, std::size_t bytes, int rate = 8000,
+                                 bool align = false);
+
+// A telephone channel: encode, lose frames as loss says, decode, resample
+// back. Mono at the input's rate, exactly as long as the input and aligned
+// with it.
+std::vector<std::int16_t> roundtrip(const std::int16_t* samples, std::size_t frames, int channels, int rate,
+                                    const LossSettings& loss = {});
+std::vector<float> roundtrip(const float* samples, std::size_t frames, int channels, int rate,
+                             const LossSettings& loss = {});
+
+// ---- Files.
+
+struct EncodeOptions {
+    bool raw_input = false;  // raw 16-bit PCM at 8 kHz (also for names ending .raw or .pcm)
+};
+
+struct DecodeOptions {
+    int format = -1;    // libsndfile format of the output, 0 for raw PCM, -1: by the output's name
+    int rate = 8000;    // of the output, Hz
+    bool align = false; // drop the codec delay
+};
+
+struct RoundtripOptions {
+    bool raw_input = false;
+    LossSettings loss;
+};
+
+// What was coded.
+struct FileReport {
+    InputInfo input;          // of the input file (decode: 8 kHz mono, frames in samples)
+    std::uint64_t frames = 0; // codec frames
+    std::uint64_t lost = 0;   // of them, lost in the channel
+};
+
+// Optional calls from the coding thread: started once the input is open,
+// progressed with the input frames done so far.
+struct Observer {
+    std::function<void(const InputInfo&)> started;
+    std::function<void(std::uint64_t frames_done)> progressed;
+};
+
+// An input with nothing in it, an input that is the output file, a decoder
+// input that ends in a partial frame and every failure to read or write
+// throw Error; the output then is not written (a regular file is left as it
+// was).
+FileReport encode_file(const std::string& in, const std::string& out, const EncodeOptions& options = {},
+                       const Observer& observer = {});
+FileReport decode_file(const std::string& in, const std::string& out, const DecodeOptions& options = {},
+                       const Observer& observer = {});
+// The output is in the input's format (raw input: raw output), mono, at the
+// input's rate, as long as the input and aligned with it.
+FileReport roundtrip_file(const std::string& in, const std::string& out, const RoundtripOptions& options = {},
+                          const Observer& observer = {});
+
+// What reading the input for the codec converts, such as "44100 Hz, 2
+// channels, down-mixed to mono and resampled to 8000 Hz"; empty for 8 kHz
+// mono.
+std::string describe_conversion(const InputInfo& input);
+
+}  // namespace brenvo::audio
+
+#endif

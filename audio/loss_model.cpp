@@ -1,0 +1,54 @@
+#include "loss_model.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "audio_error.h"
+
+namespace brenvo::audio {
+
+namespace {
+
+std::string number(double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", x);
+    return buf;
+}
+
+}  // namespace
+
+double next_uniform(std::uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ull;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<double>(z >> 11) * 0x1.0p-53;
+}
+
+LossModel::LossModel(const LossSettings& s) : state_(s.seed) {
+    if (!(s.loss_percent >= 0 && s.loss_percent <= 100))
+        throw Error("frame loss must be between 0 and 100 percent");
+    const double p = s.loss_percent / 100;
+    if (s.mean_burst == 0) {
+        after_lost_ = after_received_ = p;
+        return;
+    }
+    if (!(s.mean_burst >= 1) || !std::isfinite(s.mean_burst))
+        throw Error("mean burst length must be at least 1 frame");
+    const double r = 1 / s.mean_burst;
+    if (p > 0 && !(p < 1 && p * r / (1 - p) <= 1))
+        throw Error("with a mean burst length of " + number(s.mean_burst) + " frames, frame loss can be at most " +
+                    number(100 * s.mean_burst / (s.mean_burst + 1)) + " percent");
+    after_lost_ = 1 - r;
+    after_received_ = p * r / (1 - p);
+}
+
+bool LossModel::next_lost() {
+    const double u = next_uniform(state_);
+    previous_lost_ = u < (previous_lost_ ? after_lost_ : after_received_);
+    return previous_lost_;
+}
+
+}  // namespace brenvo::audio

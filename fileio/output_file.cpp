@@ -1,0 +1,148 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+#include "file_identity.h"
+#include "temporary_files.h"
+
+namespace brenvo::fileio {
+
+namespace {
+
+// Six letters that differ between calls, threads and processes.
+std::string random_suffix() {
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = counter.fetch_add(1) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(getpid()) << 32 ^
+                      static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string s;
+    for (int i = 0; i < 6; i++, x /= 62) s += letters[x % 62];
+    return s;
+}
+
+// Where a regular output really lives: a symbolic link is followed, so the
+// file it points to is replaced and the link is kept.
+std::string replacement_target(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved) != nullptr) return resolved;
+    }
+    return path;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
+    discard();
+    path_ = path;
+    if ((dash_is_stdout && path == "-") || is_same_file_as(STDOUT_FILENO, path.c_str())) {
+        fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        return fd_ >= 0;
+    }
+    struct stat st;
+    const bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+    }
+
+    const std::string target = replacement_target(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        const std::string temp = folder + "." + name + "." + random_suffix() + ".tmp";
+        // Created with the mode and umask a new output would get.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        slot_ = register_temporary(temp.c_str());
+        if (slot_ < 0) {
+            close(fd);
+            unlink(temp.c_str());
+            errno = EMFILE;
+            return false;
+        }
+        // An existing output keeps its permissions.
+        if (exists) fchmod(fd, st.st_mode & 07777);
+        fd_ = fd;
+        path_ = target;
+        temp_path_ = temp;
+        return true;
+    }
+    return false;
+}
+
+std::FILE* OutputFile::stream() {
+    if (stream_ == nullptr && fd_ >= 0) stream_ = fdopen(fd_, "wb");
+    return stream_;
+}
+
+bool OutputFile::close_file() {
+    bool ok = true;
+    if (stream_ != nullptr) {
+        ok = std::fclose(stream_) == 0;  // also closes fd_
+    } else if (fd_ >= 0) {
+        ok = close(fd_) == 0;
+    }
+    stream_ = nullptr;
+    fd_ = -1;
+    return ok;
+}
+
+bool OutputFile::commit() {
+    // Data still buffered reaches the file here; a full disk may show only now.
+    bool ok = stream_ == nullptr || std::fflush(stream_) == 0;
+    int error = errno;
+    if (!close_file() && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && !temp_path_.empty() && std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        discard();
+        errno = error;
+        return false;
+    }
+    unregister_temporary(slot_);
+    slot_ = -1;
+    temp_path_.clear();
+    return true;
+}
+
+void OutputFile::discard() {
+    const int error = errno;
+    close_file();
+    if (!temp_path_.empty()) {
+        unlink(temp_path_.c_str());
+        unregister_temporary(slot_);
+        slot_ = -1;
+        temp_path_.clear();
+    }
+    errno = error;
+}
+
+}  // namespace brenvo::fileio

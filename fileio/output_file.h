@@ -1,0 +1,56 @@
+// An output file that is written whole or not at all. A regular file (new
+// or existing) is written under a temporary name in the same folder and
+// renamed into place by commit(); until then, and whenever commit() is not
+// reached, an existing file of that name is untouched. Pipes, devices and
+// the file standard output already writes to cannot be replaced that way and
+// are written directly.
+#ifndef BRENVO_FILEIO_OUTPUT_FILE_H
+#define BRENVO_FILEIO_OUTPUT_FILE_H
+
+#include <cstdio>
+#include <string>
+
+namespace brenvo::fileio {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // discard() unless committed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens path for writing. "-" is standard output when dash_is_stdout.
+    // A path that is the file standard output refers to (such as
+    // "/dev/stdout") is written through descriptor 1 too. False with errno set
+    // when the file cannot be created.
+    bool open(const std::string& path, bool dash_is_stdout);
+
+    int fd() const { return fd_; }
+
+    // A buffered stream on fd(), made on first use; nullptr with errno set.
+    // Use either this or fd() for writing, not both.
+    std::FILE* stream();
+
+    // True when the data goes to a temporary file that commit() renames.
+    bool replaces_on_commit() const { return !temp_path_.empty(); }
+
+    // Flushes the stream, closes the file and renames it into place. False
+    // with errno set when any of that fails; the temporary is then removed.
+    bool commit();
+
+    // Closes the file and removes the temporary; the old output stays.
+    void discard();
+
+private:
+    bool close_file();
+
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+    std::string path_;       // where the output belongs
+    std::string temp_path_;  // empty when written directly
+    int slot_ = -1;          // registration of temp_path_
+};
+
+}  // namespace brenvo::fileio
+
+#endif

@@ -1,0 +1,105 @@
+#include "brenvo_fixture.h"
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <random>
+
+#include "speech_corpus.h"
+
+namespace tool_test {
+
+TempDir* BrenvoTest::inputs_ = nullptr;
+
+namespace {
+
+bool have_sox() { return std::string(SOX_PROGRAM).find("NOTFOUND") == std::string::npos; }
+
+void sox(const std::vector<std::string>& args) {
+    const ToolRun run = run_tool(SOX_PROGRAM, args);
+    ASSERT_EQ(run.exit_code, 0) << "sox failed: " << run.out;
+}
+
+}  // namespace
+
+void BrenvoTest::SetUpTestSuite() {
+    inputs_ = new TempDir;
+    if (!have_sox()) return;
+    const std::string speech = brenvo_test::speech_path("hts1a");
+    const std::vector<unsigned char> raw = file_bytes(speech);
+    write_file(input("speech.raw"), raw);
+    write_file(input("speech.s16"), raw);
+    const std::vector<std::string> raw_in = {"-t", "raw", "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", speech};
+    auto from_raw = [&](std::vector<std::string> out) {
+        std::vector<std::string> args = raw_in;
+        args.insert(args.end(), out.begin(), out.end());
+        sox(args);
+    };
+    from_raw({input("speech.wav")});
+    from_raw({"-r", "16000", "-c", "2", input("speech16.wav")});
+    from_raw({"-r", "44100", "-c", "2", input("speech44.wav")});
+    from_raw({"-r", "48000", "-c", "2", input("speech48.wav")});
+    sox({input("speech44.wav"), input("speech.flac")});
+    sox({"-n", "-r", "8000", "-c", "1", "-b", "16", input("empty.wav"), "trim", "0", "0"});
+
+    ASSERT_EQ(run_tool(BRENVO_ENCODER_TOOL, {input("speech.raw"), input("speech.frames")}).exit_code, 0);
+    ASSERT_EQ(run_tool(BRENVO_DECODER_TOOL, {input("speech.frames"), input("speech.decoded")}).exit_code, 0);
+
+    std::vector<unsigned char> wav = file_bytes(input("speech.wav"));
+    std::vector<unsigned char> broken = wav;
+    broken[20] = 0x99;  // the 'fmt ' chunk's format tag and channel count
+    broken[21] = 0x99;
+    broken[22] = 0x07;
+    write_file(input("broken.wav"), broken);
+    write_file(input("truncated.wav"), std::vector<unsigned char>(wav.begin(), wav.begin() + 30));
+    std::mt19937 rng(5);
+    std::vector<unsigned char> noise(5000);
+    for (unsigned char& b : noise) b = static_cast<unsigned char>(rng());
+    write_file(input("noise.bin"), noise);
+    write_file(input("empty.raw"), {});
+    std::vector<unsigned char> partial = file_bytes(input("speech.frames"));
+    partial.resize(partial.size() + 5, 1);
+    write_file(input("partial.frames"), partial);
+}
+
+void BrenvoTest::TearDownTestSuite() {
+    delete inputs_;
+    inputs_ = nullptr;
+}
+
+void BrenvoTest::SetUp() {
+    if (!have_sox()) GTEST_SKIP() << "sox is not installed";
+}
+
+std::string BrenvoTest::input(const std::string& name) { return inputs_->path(name); }
+
+ToolRun BrenvoTest::brenvo(const std::vector<std::string>& args, const RunOptions& options) {
+    RunOptions o = options;
+    o.split = true;
+    return run_tool(BRENVO_TOOL, args, o);
+}
+
+bool read_audio(const std::string& path, Audio& audio) {
+    SF_INFO info = {};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (f == nullptr) return false;
+    audio.format = info.format & SF_FORMAT_TYPEMASK;
+    audio.rate = info.samplerate;
+    audio.channels = info.channels;
+    std::vector<short> all(static_cast<std::size_t>(info.frames) * info.channels);
+    const sf_count_t got = sf_readf_short(f, all.data(), info.frames);
+    sf_close(f);
+    audio.samples.clear();
+    for (sf_count_t i = 0; i < got; i++) audio.samples.push_back(all[static_cast<std::size_t>(i) * info.channels]);
+    return got == info.frames;
+}
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    brenvo_test::read_file(path, bytes);
+    return bytes;
+}
+
+std::vector<double> as_double(const std::vector<short>& x) { return std::vector<double>(x.begin(), x.end()); }
+
+}  // namespace tool_test

@@ -1,0 +1,240 @@
+// The brenvo tool in the ways the table cannot show: pipes, alignment, the
+// loss seed, many files on threads, interruption, closed descriptors and
+// the progress display on a terminal.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "alignment.h"
+#include "brenvo.h"
+#include "brenvo_fixture.h"
+#include "run_tool.h"
+
+using namespace tool_test;
+
+namespace {
+
+ToolRun shell(const std::string& command) {
+    RunOptions o;
+    o.split = true;
+    return run_tool("/bin/sh", {"-c", command}, o);
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+}  // namespace
+
+TEST_F(BrenvoTest, HelpAndVersion) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"roundtrip", "--help"}}) {
+        const ToolRun run = brenvo(args);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.out.rfind("Usage: brenvo COMMAND", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    const ToolRun run = brenvo({"--version"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, std::string("brenvo ") + Brenvo_version() + "\n");
+}
+
+// Standard input and output, both ways, give byte for byte what files give:
+// FLAC, WAV and raw PCM read from a pipe, WAV written to one.
+TEST_F(BrenvoTest, PipesGiveWhatFilesGive) {
+    TempDir dir;
+    const std::string tool = quoted(BRENVO_TOOL);
+    ASSERT_EQ(brenvo({"encode", input("speech.flac"), dir.path("file.frames")}).exit_code, 0);
+    ASSERT_EQ(brenvo({"decode", dir.path("file.frames"), dir.path("file.wav")}).exit_code, 0);
+
+    const ToolRun piped = shell(std::string(SOX_PROGRAM) + " " + quoted(input("speech44.wav")) + " -t flac - | " +
+                                tool + " encode - - | " + tool + " decode --wav - - > " + quoted(dir.path("pipe.wav")));
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_TRUE(file_bytes(dir.path("pipe.wav")) == file_bytes(dir.path("file.wav")));
+
+    for (const std::string in : {"speech.wav", "speech.raw"}) {
+        SCOPED_TRACE(in);
+        const std::string raw = in == "speech.raw" ? " --raw" : "";
+        const ToolRun run = shell("cat " + quoted(input(in)) + " | " + tool + " encode" + raw + " - - | cat > " +
+                                  quoted(dir.path("pipe.frames")));
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        EXPECT_TRUE(file_bytes(dir.path("pipe.frames")) == file_bytes(input("speech.frames")));
+    }
+}
+
+// Aligned output lines up with the input: the cross-correlation peaks at lag
+// 0 at 8 kHz, and within one 8 kHz sample at 44.1 kHz (the codec's filters
+// lead by a fraction of a sample).
+TEST_F(BrenvoTest, AlignedOutputLinesUpWithTheInput) {
+    TempDir dir;
+    ASSERT_EQ(brenvo({"decode", "--align", input("speech.frames"), dir.path("aligned.wav")}).exit_code, 0);
+    Audio in, out;
+    ASSERT_TRUE(read_audio(input("speech.wav"), in));
+    ASSERT_TRUE(read_audio(dir.path("aligned.wav"), out));
+    EXPECT_EQ(brenvo_test::peak_lag(as_double(in.samples), as_double(out.samples), 80), 0);
+
+    ASSERT_EQ(brenvo({"roundtrip", input("speech44.wav"), dir.path("rt44.wav")}).exit_code, 0);
+    ASSERT_TRUE(read_audio(input("speech44.wav"), in));
+    ASSERT_TRUE(read_audio(dir.path("rt44.wav"), out));
+    EXPECT_LT(std::abs(brenvo_test::peak_lag(as_double(in.samples), as_double(out.samples), 441)) * 8000, 44100);
+}
+
+// Without loss, the channel gives what encode and an aligned decode give,
+// and then the input's last 40 samples, which an aligned decode cannot.
+TEST_F(BrenvoTest, RoundtripWithoutLossIsEncodeAndAlignedDecode) {
+    TempDir dir;
+    ASSERT_EQ(brenvo({"roundtrip", "--loss", "0", input("speech.wav"), dir.path("rt.wav")}).exit_code, 0);
+    ASSERT_EQ(brenvo({"encode", input("speech.wav"), dir.path("f")}).exit_code, 0);
+    ASSERT_EQ(brenvo({"decode", "--align", dir.path("f"), dir.path("d.wav")}).exit_code, 0);
+    Audio rt, d;
+    ASSERT_TRUE(read_audio(dir.path("rt.wav"), rt));
+    ASSERT_TRUE(read_audio(dir.path("d.wav"), d));
+    ASSERT_EQ(rt.samples.size(), 24000u);
+    ASSERT_EQ(d.samples.size(), 24000u - 40);
+    EXPECT_TRUE(std::equal(d.samples.begin(), d.samples.end(), rt.samples.begin()));
+}
+
+// The same seed loses the same frames, another seed others; without a seed
+// the one drawn is reported, and giving it repeats the run.
+TEST_F(BrenvoTest, LossIsReproducibleWithItsSeed) {
+    TempDir dir;
+    auto lossy = [&](const std::string& name, std::vector<std::string> seed) {
+        std::vector<std::string> args = {"roundtrip", "--loss", "15", "--burst", "3"};
+        args.insert(args.end(), seed.begin(), seed.end());
+        args.insert(args.end(), {input("speech.wav"), dir.path(name)});
+        const ToolRun run = brenvo(args);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        return run.err;
+    };
+    lossy("a.wav", {"--seed", "5"});
+    lossy("b.wav", {"--seed", "5"});
+    lossy("c.wav", {"--seed", "6"});
+    EXPECT_TRUE(file_bytes(dir.path("a.wav")) == file_bytes(dir.path("b.wav")));
+    EXPECT_FALSE(file_bytes(dir.path("a.wav")) == file_bytes(dir.path("c.wav")));
+    ASSERT_EQ(brenvo({"roundtrip", input("speech.wav"), dir.path("clean.wav")}).exit_code, 0);
+    EXPECT_FALSE(file_bytes(dir.path("a.wav")) == file_bytes(dir.path("clean.wav")));
+
+    const std::string said = lossy("random.wav", {});
+    const std::size_t at = said.find(", seed ");
+    ASSERT_NE(at, std::string::npos) << said;
+    lossy("repeated.wav", {"--seed", said.substr(at + 7, said.find('\n', at) - at - 7)});
+    EXPECT_TRUE(file_bytes(dir.path("random.wav")) == file_bytes(dir.path("repeated.wav")));
+}
+
+// Many files on two threads: the good ones are coded as they would be alone
+// (the n-th input with seed N+n-1), the bad one and a second input with the
+// same output name are reported, and the run ends with 1 and a summary.
+TEST_F(BrenvoTest, ManyFilesOneBad) {
+    TempDir dir;
+    const std::string out_dir = dir.path("out");
+    const ToolRun run = brenvo({"roundtrip", "-o", out_dir, "--jobs", "2", "--loss", "10", "--seed", "40",
+                                input("speech.wav"), input("broken.wav"), input("speech44.wav"), input("speech.flac"),
+                                input("speech.wav")});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_NE(run.err.find("broken.wav: not a readable audio file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(out_dir + "/speech.wav: also the output of " + input("speech.wav")), std::string::npos);
+    EXPECT_NE(run.err.find("brenvo: 3 of 5 files coded into " + out_dir + ", 2 failed\n"), std::string::npos);
+
+    const std::set<std::string> made = {"speech.wav", "speech44.wav", "speech.flac"};
+    for (const std::string& name : made) {
+        SCOPED_TRACE(name);
+        const std::string seed = name == "speech.wav" ? "40" : name == "speech44.wav" ? "42" : "43";
+        ASSERT_EQ(brenvo({"roundtrip", "--loss", "10", "--seed", seed, input(name), dir.path(name)}).exit_code, 0);
+        EXPECT_TRUE(file_bytes(out_dir + "/" + name) == file_bytes(dir.path(name)));
+    }
+    EXPECT_FALSE(file_exists(out_dir + "/broken.wav"));
+
+    const ToolRun encode = brenvo({"encode", "-q", "-o", out_dir, "-j", "3", input("speech.raw"), input("speech16.wav")});
+    EXPECT_EQ(encode.exit_code, 0);
+    EXPECT_EQ(encode.err, "");
+    EXPECT_TRUE(file_bytes(out_dir + "/speech.frames") == file_bytes(input("speech.frames")));
+    EXPECT_EQ(file_bytes(out_dir + "/speech16.frames").size(), 3000u);
+}
+
+// Interrupted while it reads an endless pipe: the older output stays, and
+// nothing half-written is left beside it.
+TEST_F(BrenvoTest, InterruptLeavesTheOlderOutput) {
+    TempDir dir;
+    const std::vector<unsigned char> older(100, 7);
+    write_file(dir.path("out"), older);
+    RunOptions o;
+    o.endless_input = true;
+    o.signal = SIGINT;
+    o.interrupt_after_ms = 300;
+    const ToolRun run = brenvo({"encode", "--raw", "-", dir.path("out")}, o);
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_TRUE(file_bytes(dir.path("out")) == older);
+    EXPECT_EQ(directory_entries(dir.dir()), std::set<std::string>{"out"});
+}
+
+TEST_F(BrenvoTest, StartedWithStdinAndStdoutClosed) {
+    TempDir dir;
+    RunOptions o;
+    o.close_stdin_stdout = true;
+    const ToolRun run = brenvo({"encode", input("speech44.wav"), dir.path("out")}, o);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(file_bytes(dir.path("out")).size(), 3000u);
+}
+
+// On a terminal: one line, redrawn in place at most ten times a second, with
+// percentage, audio time and speed, and erased at the end; with --quiet,
+// nothing.
+TEST_F(BrenvoTest, ProgressOnATerminal) {
+    TempDir dir;
+    // Two minutes of speech: long enough to be shown in progress.
+    const std::vector<unsigned char> speech = file_bytes(input("speech.raw"));
+    std::vector<unsigned char> long_speech;
+    for (int i = 0; i < 40; i++) long_speech.insert(long_speech.end(), speech.begin(), speech.end());
+    write_file(dir.path("long.raw"), long_speech);
+
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+        std::vector<std::string> args = {BRENVO_TOOL, "roundtrip", "--loss", "5", "--seed", "1"};
+        if (quiet) args.push_back("-q");
+        args.insert(args.end(), {dir.path("long.raw"), dir.path("out.raw")});
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+
+        int terminal = -1;
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        std::string seen;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(terminal, buf, sizeof buf)) > 0) seen.append(buf, static_cast<std::size_t>(n));
+        close(terminal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+        if (quiet) {
+            EXPECT_EQ(seen, "");
+            continue;
+        }
+
+        std::size_t redraws = 0, last = std::string::npos;
+        for (std::size_t p = seen.find("\r"); p != std::string::npos; p = seen.find("\r", p + 1)) {
+            if (seen.compare(p, 2, "\r\n") == 0 || seen.compare(p, 4, "\r\033[K") == 0) continue;
+            redraws++;
+            last = p;
+            EXPECT_TRUE(seen.compare(p + 5, 1, "%") == 0 || seen.compare(p + 4, 1, "%") == 0) << seen.substr(p, 60);
+        }
+        ASSERT_GT(redraws, 0u) << seen;
+        EXPECT_LE(redraws, static_cast<std::size_t>(seconds * 10) + 1) << seconds << " s";
+        EXPECT_NE(seen.find("of audio done, ", last), std::string::npos);
+        EXPECT_NE(seen.find("x real time\033[K", last), std::string::npos);
+        EXPECT_NE(seen.find("\r\033[K", last), std::string::npos) << "not erased at the end";
+    }
+}
