@@ -1,7 +1,6 @@
-// Cost of the handle functions per call with 8 threads coding at once, each
+// Cost of the handle functions per call with 8 threads calling at once, each
 // thread on its own encoder or decoder: whole frames through the handles, and
-// a call that the handle checks refuse (a null buffer), which is the checks'
-// own cost. Compare with BM_EncodeFrame / BM_DecodeLost for the bare objects.
+// calls that the checks refuse at each stage, which show the checks' own cost.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -54,7 +53,25 @@ void BM_DecoderHandleLostFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DecoderHandleLostFrame)->Threads(kThreads);
 
-// The pure null-handle path: no registry is consulted.
+// A live handle and a null buffer: the pointer checks only, no lookup.
+void BM_NullBufferCall(benchmark::State& state) {
+    const unsigned long h = Brenvo_init_decoder();
+    for (auto _ : state) benchmark::DoNotOptimize(Brenvo_decoder_lost(h, nullptr));
+    Brenvo_release_decoder(h);
+}
+BENCHMARK(BM_NullBufferCall)->Threads(kThreads);
+
+// A live handle of the other kind: the full lookup (shared lock, hash set,
+// tag), then refused; this is what the checks add to every coding call.
+void BM_WrongKindCall(benchmark::State& state) {
+    const unsigned long h = Brenvo_init_encoder();
+    short out[BRENVO_FRAME_SAMPLES];
+    for (auto _ : state) benchmark::DoNotOptimize(Brenvo_decoder_lost(h, out));
+    Brenvo_release_encoder(h);
+}
+BENCHMARK(BM_WrongKindCall)->Threads(kThreads);
+
+// The null handle: refused before any lookup.
 void BM_NullHandleCall(benchmark::State& state) {
     short out[BRENVO_FRAME_SAMPLES];
     for (auto _ : state) benchmark::DoNotOptimize(Brenvo_decoder_lost(0, out));
