@@ -14,6 +14,7 @@
 
 #include "G729ADecoder.h"
 #include "G729AEncoder.h"
+#include "require_speech.h"
 #include "sha256.h"
 #include "speech_corpus.h"
 #include "speech_roundtrip.h"
@@ -27,6 +28,7 @@ namespace {
 const std::vector<std::string>& names() { return brenvo_test::speech_file_names(); }
 
 TEST(RoundTrip, DecoderStateFollowsTheEncoderFrameByFrame) {
+    BRENVO_REQUIRE_SPEECH();
     // Same excitation history, quantized LSPs, LSP and gain predictor memories
     // and pitch sharpening after every frame of every recording.
     for (const std::string& name : names()) {
@@ -118,6 +120,7 @@ std::map<std::string, GoldenCase> read_golden() {
 }
 
 TEST(RoundTrip, DecodedSpeechMatchesTheGoldenHashes) {
+    BRENVO_REQUIRE_SPEECH();
     const std::vector<GoldenCase> now = measure_all();
     const char* write = std::getenv("BRENVO_WRITE_GOLDEN");
     if (write && std::string(write) == "1") {
@@ -177,6 +180,7 @@ size_t best_delay(const std::vector<short>& ref, const std::vector<short>& out, 
 }
 
 TEST(RoundTrip, SegmentalSnrAgainstTheHighPassedInputHasAFloor) {
+    BRENVO_REQUIRE_SPEECH();
     // The reference is the input through the codec's two high-pass filters
     // (the encoder's 140 Hz input filter with its halving, the decoder's
     // 100 Hz output filter with its doubling), which no codec undoes; what

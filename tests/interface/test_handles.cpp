@@ -11,6 +11,8 @@
 #include "G729AEncoder.h"
 #include "brenvo.h"
 #include "handle_coding.h"
+#include "require_speech.h"
+#include "signals.h"
 #include "speech_corpus.h"
 
 namespace {
@@ -101,7 +103,7 @@ TEST(Handles, MisusedHandlesAreRefusedAndTouchNothing) {
     }
 
     // The refused calls left both live streams as they were made.
-    const std::vector<short> x = speech("hts1a");
+    const std::vector<short> x = test_signals::voiced(80 * 20);
     EXPECT_EQ(brenvo_test::encode_with_handle(enc, x), brenvo_test::encode_with_new_handle(x));
     EXPECT_EQ(Brenvo_release_encoder(enc), 1);
     EXPECT_EQ(Brenvo_release_decoder(dec), 1);
@@ -131,6 +133,7 @@ TEST(Handles, NullBuffersAreRefusedAndTouchNothing) {
 }
 
 TEST(Handles, EncoderHandleCodesLikeTheEncoderObject) {
+    BRENVO_REQUIRE_SPEECH();
     const std::vector<short> x = speech("hts1a");
     const unsigned long h = Brenvo_init_encoder();
     ASSERT_NE(h, 0ul);
@@ -148,6 +151,7 @@ TEST(Handles, EncoderHandleCodesLikeTheEncoderObject) {
 // Each handle owns its whole stream state: interleaved calls on two handles
 // give each the bytes it gives alone.
 TEST(Handles, InterleavedEncoderHandlesAreIndependent) {
+    BRENVO_REQUIRE_SPEECH();
     const std::vector<short> x = speech("hts1a");
     const std::vector<short> y = speech("hts2a");
     const size_t frames = std::min(x.size(), y.size()) / BRENVO_FRAME_SAMPLES;
@@ -177,6 +181,7 @@ TEST(Handles, InterleavedEncoderHandlesAreIndependent) {
 
 // The decoder handles forward to Decode and DecodeLost; the frame is only read.
 TEST(Handles, DecoderHandleDecodesLikeTheDecoderObject) {
+    BRENVO_REQUIRE_SPEECH();
     const std::vector<short> x = speech("hts1a");
     const unsigned long he = Brenvo_init_encoder();
     const Bytes bits = brenvo_test::encode_with_handle(he, std::vector<short>(x.begin(), x.begin() + 80 * 50));

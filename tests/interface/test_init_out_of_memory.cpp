@@ -1,13 +1,14 @@
 // Init functions when memory runs out: they return 0, leak nothing (the ASan
 // build's leak check watches) and leave the registry working. This program
 // replaces the global operator new so that one chosen allocation fails; it is
-// its own executable so no other test runs with the replacement.
+// its own executable so no other test runs with the replacement. The C++
+// streams turn the failure into std::bad_alloc.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <new>
 
-#include "brenvo.h"
+#include "brenvo.hpp"
 
 namespace {
 
@@ -70,4 +71,12 @@ TEST(InitOutOfMemory, DecoderInitReturnsZero) {
     short samples[BRENVO_FRAME_SAMPLES];
     EXPECT_EQ(Brenvo_decoder_lost(live, samples), 1);
     EXPECT_EQ(Brenvo_release_decoder(live), 1);
+}
+
+TEST(InitOutOfMemory, CppStreamsThrowBadAlloc) {
+    g_allocations_left = 0;
+    EXPECT_THROW(brenvo::Encoder(), std::bad_alloc);
+    g_allocations_left = 0;
+    EXPECT_THROW(brenvo::Decoder(), std::bad_alloc);
+    g_allocations_left = -1;
 }

@@ -11,6 +11,7 @@
 
 #include "brenvo.h"
 #include "handle_coding.h"
+#include "require_speech.h"
 #include "run_tool.h"
 #include "sha256.h"
 #include "speech_corpus.h"
@@ -57,6 +58,7 @@ std::string first_difference(const std::vector<unsigned char>& got,
 }  // namespace
 
 TEST(EncoderGolden, EveryRecordingCodesToItsCommittedBytes) {
+    BRENVO_REQUIRE_SPEECH();
     const auto hashes = golden_hashes();
     ASSERT_EQ(hashes.size(), brenvo_test::speech_file_names().size()) << kGoldenDir;
 
