@@ -1,7 +1,10 @@
-// Live handles of the process. A handle is the address of an object that the
-// handle functions made. The registry tells a live handle from a released one
-// or from any other integer without reading memory that may have been freed;
-// the object's tag then tells an encoder from a decoder.
+// Live handles of the process. A handle is the address of a codec object that
+// the handle functions made. Each live object has an entry here tagged with
+// its kind; release erases the entry. So a call can tell a live handle of the
+// right kind from a handle of the other kind, a released one or any other
+// integer without reading the memory it names, which may have been freed or
+// may hold an object of another type (reading a tag through the wrong type
+// would itself be undefined behaviour).
 //
 // Lock: shared by the lookups of the coding calls, exclusive for create and
 // destroy. It is held only around the lookup, never while a frame is coded,
@@ -9,25 +12,15 @@
 #ifndef BRENVO_HANDLE_REGISTRY_H
 #define BRENVO_HANDLE_REGISTRY_H
 
-#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <shared_mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace brenvo {
 
-// Distinct non-zero words, so an object of one kind never reads as the other.
-enum class HandleTag : std::uint32_t { kReleased = 0, kEncoder = 0x456e6331u, kDecoder = 0x44656331u };
-
-// A codec object as a handle owns it: the codec and the tag of its kind.
-// Single inheritance, so the handle is also the codec object's address.
-template <class Codec, HandleTag Kind>
-struct TaggedCodec final : Codec {
-    static constexpr HandleTag kKind = Kind;
-    HandleTag tag = Kind;
-};
+enum class HandleTag { kEncoder, kDecoder };
 
 class HandleRegistry {
 public:
@@ -35,14 +28,14 @@ public:
     // handles from its own static destructors.
     static HandleRegistry& instance();
 
-    // Makes a new object and registers it; 0 when memory runs out.
+    // Makes a new object and registers it with its tag; 0 when memory runs out.
     template <class Object>
-    unsigned long create() noexcept {
+    unsigned long create(HandleTag tag) noexcept {
         try {
             std::unique_ptr<Object> object(new Object());
             const unsigned long handle = reinterpret_cast<unsigned long>(object.get());
             std::unique_lock<std::shared_mutex> lock(mutex_);
-            live_.insert(handle);
+            live_.emplace(handle, tag);
             object.release();
             return handle;
         } catch (...) {  // std::bad_alloc, or a lock that cannot be taken
@@ -50,38 +43,33 @@ public:
         }
     }
 
-    // The live object of this kind that the handle names, or nullptr.
+    // The live object with this tag that the handle names, or nullptr.
     template <class Object>
-    Object* find(unsigned long handle) noexcept {
+    Object* find(unsigned long handle, HandleTag tag) noexcept {
         if (!plausible<Object>(handle)) return nullptr;
         try {
             std::shared_lock<std::shared_mutex> lock(mutex_);
-            if (live_.count(handle) == 0) return nullptr;
-            Object* object = reinterpret_cast<Object*>(handle);
-            return object->tag == Object::kKind ? object : nullptr;
+            const auto it = live_.find(handle);
+            return it != live_.end() && it->second == tag ? reinterpret_cast<Object*>(handle) : nullptr;
         } catch (...) {  // a lock that cannot be taken
             return nullptr;
         }
     }
 
-    // Unregisters the object, clears its tag and destroys it; false (nothing
-    // touched) unless the handle names a live object of this kind.
+    // Unregisters the object and destroys it; false (nothing touched) unless
+    // the handle names a live object with this tag.
     template <class Object>
-    bool destroy(unsigned long handle) noexcept {
+    bool destroy(unsigned long handle, HandleTag tag) noexcept {
         if (!plausible<Object>(handle)) return false;
-        Object* object;
         try {
             std::unique_lock<std::shared_mutex> lock(mutex_);
             const auto it = live_.find(handle);
-            if (it == live_.end()) return false;
-            object = reinterpret_cast<Object*>(handle);
-            if (object->tag != Object::kKind) return false;
-            object->tag = HandleTag::kReleased;
+            if (it == live_.end() || it->second != tag) return false;
             live_.erase(it);
         } catch (...) {
             return false;
         }
-        delete object;
+        delete reinterpret_cast<Object*>(handle);
         return true;
     }
 
@@ -90,12 +78,12 @@ private:
 
     // Null and misaligned integers never name an object: refused without a lock.
     template <class Object>
-    static bool plausible(unsigned long handle) {
+    static bool plausible(unsigned long handle) noexcept {
         return handle != 0 && handle % alignof(Object) == 0;
     }
 
     std::shared_mutex mutex_;
-    std::unordered_set<unsigned long> live_;
+    std::unordered_map<unsigned long, HandleTag> live_;
 };
 
 }  // namespace brenvo
