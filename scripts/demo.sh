@@ -7,14 +7,22 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-input=${1:-/usr/share/codec2/wav/hts1a.wav}
+default_input=/usr/share/codec2/wav/hts1a.wav
+input=${1:-$default_input}
 outdir=${2:-out}
+
+# What building needs, and the recordings when the default input is used.
+if [ "$input" = "$default_input" ]; then
+  scripts/install_deps.sh build tool speech
+else
+  scripts/install_deps.sh build tool
+fi
 name=$(basename "${input%.*}")
 frames="$outdir/$name.frames"
 decoded="$outdir/$name.decoded.wav"
 
 if [ ! -r "$input" ]; then
-  echo "cannot read $input (the default comes with: apt-get install codec2-examples)" >&2
+  echo "cannot read $input" >&2
   exit 1
 fi
 for program in sox; do

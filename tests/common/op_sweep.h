@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -65,6 +66,9 @@ struct SweepCase {
     Side expected;
     Domain domain;  // empty: every tuple is valid
 };
+
+// The test listing shows a parameter through PrintTo: the name, not its bytes.
+inline void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 // Full product of the edge values, then `random_tuples` random tuples; each
 // tuple runs from all four flag states. Returns the number of tuples run.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "codec_ops.h"
@@ -98,11 +100,14 @@ TEST(WeightAz, PowersOfGammaByRepeatedRounding) {
 // An impulse of 10000 placed 50 samples back shows which filter taps, in which
 // order, each phase applies.
 struct PredCase {
+    const char* name;
     Word16 frac;
     int first_tap;  // tap of exc[0]
     int tap_step;   // tap index advance per output sample
     int tap_shift;  // tap of exc[j] for j >= 1 is tap_shift + tap_step * j
 };
+
+void PrintTo(const PredCase& c, std::ostream* os) { *os << c.name; }
 
 class PredLt3Impulse : public ::testing::TestWithParam<PredCase> {};
 
@@ -122,9 +127,10 @@ TEST_P(PredLt3Impulse, AppliesTheInterpolationFilterAroundTheDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, PredLt3Impulse,
-                         ::testing::Values(PredCase{0, 0, 3, 0},    // on the sample: taps 0, 3, 6 ...
-                                           PredCase{-1, 1, 3, 1},   // 1/3 later: taps 1, 4, 7 ...
-                                           PredCase{1, 1, 3, -1}));  // 1/3 earlier: taps 1, 2, 5, 8 ...
+                         ::testing::Values(PredCase{"OnTheSample", 0, 0, 3, 0},    // taps 0, 3, 6 ...
+                                           PredCase{"ThirdLater", -1, 1, 3, 1},    // taps 1, 4, 7 ...
+                                           PredCase{"ThirdEarlier", 1, 1, 3, -1}),  // taps 1, 2, 5, 8 ...
+                         [](const ::testing::TestParamInfo<PredCase>& p) { return std::string(p.param.name); });
 
 TEST(PredLt3, FractionZeroIsNotAPlainCopy) {
     CodecOps op;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "require_speech.h"
 #include "speech_corpus.h"
 #include "speech_roundtrip.h"
 
@@ -34,6 +35,7 @@ Levels levels(const std::vector<short>& pcm) {
 }
 
 TEST(Concealment, LossyStreamsStayAsQuietAsTheCleanOne) {
+    BRENVO_REQUIRE_SPEECH();
     const struct {
         Loss loss;
         const char* what;

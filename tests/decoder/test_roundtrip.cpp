@@ -11,6 +11,7 @@
 #include "G729ADecoder.h"
 #include "G729AEncoder.h"
 #include "golden_files.h"
+#include "require_speech.h"
 #include "speech_corpus.h"
 #include "speech_roundtrip.h"
 
@@ -23,6 +24,7 @@ namespace {
 const std::vector<std::string>& names() { return brenvo_test::speech_file_names(); }
 
 TEST(RoundTrip, DecoderStateFollowsTheEncoderFrameByFrame) {
+    BRENVO_REQUIRE_SPEECH();
     // Same excitation history, quantized LSPs, LSP and gain predictor memories
     // and pitch sharpening after every frame of every recording.
     for (const std::string& name : names()) {
@@ -72,6 +74,7 @@ brenvo_test::DecodedCase measure(const std::string& name, Loss loss, const char*
 }
 
 TEST(RoundTrip, DecodedSpeechMatchesTheGoldenHashes) {
+    BRENVO_REQUIRE_SPEECH();
     std::vector<brenvo_test::DecodedCase> now;
     for (const std::string& name : names()) now.push_back(measure(name, Loss::None, "clean"));
     for (const std::string& name : names()) now.push_back(measure(name, Loss::Random5, "loss5"));
@@ -112,6 +115,7 @@ size_t best_delay(const std::vector<short>& ref, const std::vector<short>& out, 
 }
 
 TEST(RoundTrip, SegmentalSnrAgainstTheHighPassedInputHasAFloor) {
+    BRENVO_REQUIRE_SPEECH();
     // The reference is the input through the codec's two high-pass filters
     // (the encoder's 140 Hz input filter with its halving, the decoder's
     // 100 Hz output filter with its doubling), which no codec undoes; what

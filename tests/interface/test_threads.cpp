@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "brenvo.h"
+#include "require_speech.h"
 #include "speech_corpus.h"
 
 namespace {
@@ -72,6 +73,7 @@ void decode_frame(unsigned long h, int i, const Bits& in, int k, Pcm& out) {
 }  // namespace
 
 TEST(Threads, SixtyFourChannelsEachWayOnEightThreadsMatchTheStreamsCodedAlone) {
+    BRENVO_REQUIRE_SPEECH();
     const std::vector<Pcm> inputs = make_inputs();
 
     // References: one stream at a time, one object each, on this thread.

@@ -1,6 +1,8 @@
 #include "speech_corpus.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace brenvo_test {
 
@@ -36,6 +38,22 @@ bool read_speech(const std::string& name, std::vector<short>& samples) {
         samples[i] = static_cast<short>(static_cast<int>(v ^ 0x8000u) - 0x8000);
     }
     return true;
+}
+
+std::string missing_speech() {
+    for (const std::string& name : speech_file_names()) {
+        std::FILE* f = std::fopen(speech_path(name).c_str(), "rb");
+        if (f == nullptr)
+            return "speech recording " + speech_path(name) +
+                   " is missing: apt-get install codec2-examples (or configure with -DBRENVO_SPEECH_DIR=...)";
+        std::fclose(f);
+    }
+    return "";
+}
+
+bool running_in_ci() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && *ci != '\0' && std::strcmp(ci, "false") != 0 && std::strcmp(ci, "0") != 0;
 }
 
 bool read_corpus(std::vector<short>& samples) {

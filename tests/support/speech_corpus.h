@@ -21,6 +21,14 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes);
 // false if it cannot be read.
 bool read_speech(const std::string& name, std::vector<short>& samples);
 
+// Empty when every recording can be read; otherwise which one cannot and the
+// package that brings them.
+std::string missing_speech();
+
+// Whether the environment says this is a CI run (CI set, and not to "false"
+// or "0").
+bool running_in_ci();
+
 // Every recording, each cut to whole 80-sample frames, back to back; false
 // (with the missing path on stderr) if one cannot be read.
 bool read_corpus(std::vector<short>& samples);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "G729ADecoder.h"
+#include "require_speech.h"
 #include "run_tool.h"
 #include "speech_corpus.h"
 
@@ -13,6 +14,7 @@ using namespace tool_test;
 
 // The tool writes what the encoder tool's frames decode to (host order).
 TEST(DecoderTool, DecodesTheEncoderToolsOutput) {
+    BRENVO_REQUIRE_SPEECH();
     TempDir dir;
     const std::string in = brenvo_test::speech_path("hts1a");
     ASSERT_EQ(run_tool(BRENVO_ENCODER_TOOL, {in, dir.path("hts1a.bit")}).exit_code, 0);

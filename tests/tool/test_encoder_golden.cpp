@@ -8,6 +8,7 @@
 #include "brenvo.h"
 #include "golden_files.h"
 #include "handle_coding.h"
+#include "require_speech.h"
 #include "run_tool.h"
 #include "sha256.h"
 #include "speech_corpus.h"
@@ -16,6 +17,7 @@ using namespace tool_test;
 using brenvo_test::first_difference;
 
 TEST(EncoderGolden, EveryRecordingCodesToItsCommittedBytes) {
+    BRENVO_REQUIRE_SPEECH();
     const std::string golden_dir = brenvo_test::golden_dir();
     const auto hashes = brenvo_test::read_hash_listing(golden_dir + "/encoder.sha256");
     ASSERT_EQ(hashes.size(), brenvo_test::speech_file_names().size()) << golden_dir;

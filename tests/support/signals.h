@@ -1,4 +1,4 @@
-// Deterministic test signals for the encoder tests.
+// Deterministic test signals, for tests that need no recordings.
 #ifndef BRENVO_TEST_ENCODER_SIGNALS_H
 #define BRENVO_TEST_ENCODER_SIGNALS_H
 

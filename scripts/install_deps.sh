@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The one place that knows which Debian packages each job needs, by group.
+# Usage: scripts/install_deps.sh GROUP...       install the groups' missing packages
+#        scripts/install_deps.sh --list GROUP... print the groups' packages
+# Groups: build (library and frame tools), tool (the brenvo tool, its manual
+# pages and the demo's pictures), test (the test suite), speech (the
+# recordings the demo, golden tests and benchmarks use), bench (benchmarks),
+# ci (the extra checks of .ci/run). As root, missing packages are installed
+# with apt-get; otherwise the one apt-get line to run is printed and the
+# script fails. Off Debian (no dpkg) it only lists what the job needs.
+set -euo pipefail
+
+packages_of() {
+  case $1 in
+    build) echo cmake make gcc g++ libc6-dev ;;
+    test) echo libgtest-dev python3 pkg-config ;;
+    tool) echo libsndfile1-dev libsoxr-dev help2man sox ;;
+    speech) echo codec2-examples ;;
+    bench) echo libbenchmark-dev ;;
+    ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
+    *)
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci)" >&2
+      return 1
+      ;;
+  esac
+}
+
+list_only=false
+if [ "${1:-}" = --list ]; then
+  list_only=true
+  shift
+fi
+[ $# -gt 0 ] || { sed -n '3,10p' "$0" >&2; exit 2; }
+
+wanted=()
+for group in "$@"; do
+  list=$(packages_of "$group")
+  read -r -a group_packages <<<"$list"
+  wanted+=("${group_packages[@]}")
+done
+if $list_only; then
+  echo "${wanted[@]}"
+  exit 0
+fi
+
+if ! command -v dpkg-query >/dev/null 2>&1; then
+  echo "install_deps.sh: not a Debian system; this job needs the equivalents of: ${wanted[*]}" >&2
+  exit 0
+fi
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+line="apt-get install -y --no-install-recommends ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages for this job: ${missing[*]}" >&2
+  echo "Install them as root, then run this again:" >&2
+  echo "  $line" >&2
+  exit 1
+fi
+echo "Installing the missing Debian packages for this job: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The test command: installs the Debian packages that building and testing
+# need when they are missing, builds everything in build/ and runs every test.
+# Usage: scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install_deps.sh build tool test speech
+cmake -S . -B build
+cmake --build build -j2
+ctest --test-dir build -j2 --output-on-failure
