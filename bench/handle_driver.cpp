@@ -4,13 +4,14 @@
 //
 // Usage: brenvo_handle_driver encode OUT_DIR FILE.raw...   writes OUT_DIR/NAME.bit
 //        brenvo_handle_driver decode FILE.bit...
-// Prints "frames N" (frames coded) on standard output.
+// Prints "frames N" (frames coded) and "kernel level NAME" on standard output.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "brenvo.h"
+#include "kernels.h"
 #include "speech_corpus.h"
 
 namespace {
@@ -83,6 +84,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::printf("frames %ld\n", frames);
+    std::printf("frames %ld\nkernel level %s\n", frames, brenvo::kernel_level_name(brenvo::kernel_level()));
     return 0;
 }

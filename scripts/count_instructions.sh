@@ -34,12 +34,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs the driver under callgrind, collecting inside one entry point.
-# Args: entry-point out-file driver-args...; prints the driver's frame count.
+# Args: entry-point out-file driver-args...; the driver's report goes to out-file.txt.
 count() {
   local entry=$1 out=$2
   shift 2
   valgrind --tool=callgrind --collect-atstart=no --toggle-collect="$entry" \
-    --callgrind-out-file="$out" "$driver" "$@" 2>"$out.log" | sed -n 's/^frames //p'
+    --callgrind-out-file="$out" "$driver" "$@" >"$out.txt" 2>"$out.log"
+}
+
+# A value from a driver report: report-file key.
+reported() {
+  sed -n "s/^$2 //p" "$1"
 }
 
 # Total instructions collected in a callgrind output file.
@@ -52,18 +57,20 @@ total() {
 top_list() {
   callgrind_annotate --inclusive="$2" --threshold=100 "$1" \
     | grep -E '^ *[0-9,]+ \([ 0-9.]+%\) ' | grep -v -E 'PROGRAM TOTALS|below main|libc_start|ld-linux|:main ' \
-    | sed -E 's/ \[[^]]*\]$//; s/\?\?\?://; s/brenvo:://g' | cut -c1-160 | head -n "$top"
+    | sed -E 's/ \[[^]]*\]$//; s/\?\?\?://; s/brenvo:://g' | cut -c1-160 | awk -v n="$top" 'NR <= n'
 }
 
 summary=()
 for level in $levels; do
   if [ "$level" = default ]; then unset BRENVO_KERNEL_LEVEL; else export BRENVO_KERNEL_LEVEL=$level; fi
   mkdir -p "$work/$level/bits"
-  enc_frames=$(count Brenvo_encoder "$work/$level/enc.out" encode "$work/$level/bits" "${inputs[@]}")
-  dec_frames=$(count Brenvo_decoder "$work/$level/dec.out" decode "$work/$level/bits"/*.bit)
+  count Brenvo_encoder "$work/$level/enc.out" encode "$work/$level/bits" "${inputs[@]}"
+  count Brenvo_decoder "$work/$level/dec.out" decode "$work/$level/bits"/*.bit
+  enc_frames=$(reported "$work/$level/enc.out.txt" frames)
+  active=$(reported "$work/$level/enc.out.txt" "kernel level")
   enc=$(( $(total "$work/$level/enc.out") / enc_frames ))
-  dec=$(( $(total "$work/$level/dec.out") / dec_frames ))
-  echo "== level $level: ${#inputs[@]} recordings, $enc_frames frames"
+  dec=$(( $(total "$work/$level/dec.out") / $(reported "$work/$level/dec.out.txt" frames) ))
+  echo "== level $level (kernels: $active): ${#inputs[@]} recordings, $enc_frames frames"
   echo "encoder: $enc instructions per frame"
   echo "decoder: $dec instructions per frame"
   for side in enc dec; do
@@ -73,9 +80,9 @@ for level in $levels; do
       top_list "$work/$level/$side.out" "$inclusive"
     done
   done
-  summary+=("$(printf '%-10s %12s %12s' "$level" "$enc" "$dec")")
+  summary+=("$(printf '%-10s %-10s %12s %12s' "$level" "$active" "$enc" "$dec")")
 done
 
 echo "== instructions per frame"
-printf '%-10s %12s %12s\n' level encoder decoder
+printf '%-10s %-10s %12s %12s\n' level kernels encoder decoder
 printf '%s\n' "${summary[@]}"
