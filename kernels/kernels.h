@@ -11,6 +11,12 @@
 // lacks gives the highest one below it; any other value (a typo, an
 // instruction set of another architecture) gives reference, the exact
 // portable path. Unset or empty means the best level the CPU has.
+//
+// A new kernel: a member below; its reference and scalar versions in
+// kernels/NAME.cpp and SIMD versions in kernels/NAME_<isa>.cpp (intrinsics
+// and internal-linkage helpers only); one line per level in kernel_table()
+// (dispatch.cpp); the files in the kernel section of CMakeLists.txt; and a
+// test through brenvo_test::expect_levels_match_reference (tests/kernels/).
 #ifndef BRENVO_KERNELS_H
 #define BRENVO_KERNELS_H
 
