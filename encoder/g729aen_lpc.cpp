@@ -1,6 +1,7 @@
 // LP analysis (windowed autocorrelation, lag window, Levinson-Durbin) and the
 // conversion of the LP filter to line spectral pairs.
 #include "G729AEncoder.h"
+#include "kernels.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
@@ -50,16 +51,18 @@ Word16 cheb_eval(G729AEncoder& e, Word16 x, const Word16 f[], Word16 n, Word16 o
 void G729AEncoder::Autocorr(const Word16 x[], Word16 m, Word16 r_h[], Word16 r_l[]) {
     Word16 y[L_WINDOW];
     Word32 sum;
-    Word16 i, j, norm;
+    Word16 i, norm;
 
     for (i = 0; i < L_WINDOW; i++) y[i] = mult_r(x[i], hamwindow[i]);
+
+    const KernelTable& k = kernels();
 
     // Energy; on saturation divide the windowed samples by 4 and start over.
     // shr() leaves the flag alone, so the loop test sees the L_mac overflow.
     do {
         overflow_flag = 0;
-        sum = 1;  // never zero, so r_h[0] >= 16384 after normalisation
-        for (i = 0; i < L_WINDOW; i++) sum = L_mac(sum, y[i], y[i]);
+        // Starts at 1, never zero, so r_h[0] >= 16384 after normalisation.
+        sum = k.mac_chain(1, y, y, L_WINDOW, overflow_flag);
         if (overflow_flag != 0) {
             BRENVO_RARE_PATH(AutocorrOverflow);
             for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 2);
@@ -72,8 +75,7 @@ void G729AEncoder::Autocorr(const Word16 x[], Word16 m, Word16 r_h[], Word16 r_l
 
     // The other lags use the shift of r[0], so they stay below it.
     for (i = 1; i <= m; i++) {
-        sum = 0;
-        for (j = 0; j < L_WINDOW - i; j++) sum = L_mac(sum, y[j], y[j + i]);
+        sum = k.mac_chain(0, y, y + i, L_WINDOW - i, overflow_flag);
         sum = L_shl(sum, norm);
         L_Extract(sum, &r_h[i], &r_l[i]);
     }

@@ -5,7 +5,8 @@
 # Groups: build (library and frame tools), tool (the brenvo tool, its manual
 # pages and the demo's pictures), test (the test suite), speech (the
 # recordings the demo, golden tests and benchmarks use), bench (benchmarks),
-# ci (the extra checks of .ci/run). As root, missing packages are installed
+# ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu).
+# As root, missing packages are installed
 # with apt-get; otherwise the one apt-get line to run is printed and the
 # script fails. Off Debian (no dpkg) it only lists what the job needs.
 set -euo pipefail
@@ -18,8 +19,9 @@ packages_of() {
     speech) echo codec2-examples ;;
     bench) echo libbenchmark-dev ;;
     ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
+    cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
     *)
-      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci)" >&2
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross)" >&2
       return 1
       ;;
   esac
@@ -30,7 +32,7 @@ if [ "${1:-}" = --list ]; then
   list_only=true
   shift
 fi
-[ $# -gt 0 ] || { sed -n '3,10p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '3,11p' "$0" >&2; exit 2; }
 
 wanted=()
 for group in "$@"; do

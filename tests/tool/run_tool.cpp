@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <stdexcept>
 
 namespace tool_test {
@@ -38,7 +39,7 @@ namespace {
         const rlimit lim = {static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &lim);
     }
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());  // a bare launcher name is looked up in PATH
     _exit(127);
 }
 
@@ -55,8 +56,15 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
 
+    std::vector<std::string> words;
+#ifdef BRENVO_TOOL_LAUNCHER
+    // Cross builds: the emulator and its options, space-separated, come first.
+    std::istringstream launcher(BRENVO_TOOL_LAUNCHER);
+    for (std::string w; launcher >> w;) words.push_back(w);
+#endif
+    words.push_back(program);
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 

@@ -1,0 +1,117 @@
+// Chooses the kernels once per process: the table starts with the portable
+// versions and each level the CPU has (and BRENVO_KERNEL_LEVEL allows)
+// overwrites the entries it has faster versions of.
+#include <cstdlib>
+#include <cstring>
+
+#include "kernels.h"
+#include "mac_chain.h"
+
+namespace brenvo {
+
+namespace {
+
+// The levels of this architecture, lowest first. The build defines which
+// instruction-set files it compiled.
+#if defined(BRENVO_KERNELS_X86)
+constexpr KernelLevel kChain[] = {KernelLevel::reference, KernelLevel::scalar, KernelLevel::sse2,
+                                  KernelLevel::sse41, KernelLevel::avx2};
+#elif defined(BRENVO_KERNELS_NEON)
+constexpr KernelLevel kChain[] = {KernelLevel::reference, KernelLevel::scalar, KernelLevel::neon};
+#else
+constexpr KernelLevel kChain[] = {KernelLevel::reference, KernelLevel::scalar};
+#endif
+constexpr int kChainLength = static_cast<int>(sizeof kChain / sizeof kChain[0]);
+
+// Position in kChain, -1 for a level of another architecture.
+int rank(KernelLevel level) {
+    for (int i = 0; i < kChainLength; i++)
+        if (kChain[i] == level) return i;
+    return -1;
+}
+
+[[maybe_unused]] bool at_least(KernelLevel level, KernelLevel floor) { return rank(floor) >= 0 && rank(level) >= rank(floor); }
+
+bool cpu_has(KernelLevel level) {
+    switch (level) {
+#if defined(BRENVO_KERNELS_X86)
+    case KernelLevel::sse2:
+        return __builtin_cpu_supports("sse2");
+    case KernelLevel::sse41:
+        return __builtin_cpu_supports("sse4.1");
+    case KernelLevel::avx2:
+        return __builtin_cpu_supports("avx2");
+#endif
+    default:
+        return true;  // portable levels; NEON is part of every aarch64 CPU
+    }
+}
+
+KernelLevel best_level() {
+#if defined(BRENVO_KERNELS_X86)
+    __builtin_cpu_init();
+#endif
+    KernelLevel best = KernelLevel::reference;
+    for (KernelLevel level : kChain) {
+        if (!cpu_has(level)) break;
+        best = level;
+    }
+    return best;
+}
+
+struct Choice {
+    KernelLevel level;
+    KernelTable table;
+};
+
+// Made on first use; the initialisation of a local static is thread-safe.
+const Choice& choice() {
+    static const Choice chosen = [] {
+        const KernelLevel level = choose_kernel_level(std::getenv("BRENVO_KERNEL_LEVEL"), best_level());
+        return Choice{level, kernel_table(level)};
+    }();
+    return chosen;
+}
+
+}  // namespace
+
+const char* kernel_level_name(KernelLevel level) {
+    static const char* const names[] = {"reference", "scalar", "sse2", "sse41", "avx2", "neon"};
+    return names[static_cast<int>(level)];
+}
+
+bool kernel_level_supported(KernelLevel level) { return rank(level) >= 0 && rank(level) <= rank(best_level()); }
+
+KernelLevel choose_kernel_level(const char* request, KernelLevel best) {
+    if (request == nullptr || request[0] == '\0') return best;
+    for (KernelLevel level : kChain)
+        if (std::strcmp(request, kernel_level_name(level)) == 0) return rank(level) < rank(best) ? level : best;
+    return KernelLevel::reference;
+}
+
+KernelTable kernel_table(KernelLevel level) {
+    KernelTable t;
+    t.mac_chain = mac_chain_reference;
+    if (level == KernelLevel::reference) return t;
+
+    t.mac_chain = mac_chain_scalar;
+#if defined(BRENVO_KERNELS_X86)
+    if (at_least(level, KernelLevel::sse2)) {
+        t.mac_chain = mac_chain_sse2;
+    }
+    if (at_least(level, KernelLevel::avx2)) {
+        t.mac_chain = mac_chain_avx2;
+    }
+#elif defined(BRENVO_KERNELS_NEON)
+    if (at_least(level, KernelLevel::neon)) {
+        t.mac_chain = mac_chain_neon;
+    }
+#endif
+    return t;
+}
+
+const KernelTable& kernels() { return choice().table; }
+
+KernelLevel kernel_level() { return choice().level; }
+
+}  // namespace brenvo

@@ -1,0 +1,50 @@
+// Checks every fast level of a kernel against its reference version.
+//
+// A kernel test writes its inputs once and a call through a KernelTable; the
+// check runs that call with the table of each level this CPU supports and
+// with the flag starting at 0 and at 1, and expects the result and the final
+// flag of the reference table, value for value.
+#ifndef BRENVO_TEST_LEVEL_CHECK_H
+#define BRENVO_TEST_LEVEL_CHECK_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernels.h"
+
+namespace brenvo_test {
+
+// The levels above reference that this build and CPU can run.
+inline std::vector<brenvo::KernelLevel> fast_levels() {
+    std::vector<brenvo::KernelLevel> levels;
+    for (brenvo::KernelLevel level : {brenvo::KernelLevel::scalar, brenvo::KernelLevel::sse2,
+                                      brenvo::KernelLevel::sse41, brenvo::KernelLevel::avx2,
+                                      brenvo::KernelLevel::neon})
+        if (brenvo::kernel_level_supported(level)) levels.push_back(level);
+    return levels;
+}
+
+// call(const KernelTable&, Word32& flag) returns anything comparable with ==
+// and printable by GoogleTest.
+template <typename Call>
+void expect_levels_match_reference(const std::string& what, Call call) {
+    const brenvo::KernelTable reference = brenvo::kernel_table(brenvo::KernelLevel::reference);
+    for (brenvo::Word32 start : {0, 1}) {
+        brenvo::Word32 expected_flag = start;
+        const auto expected = call(reference, expected_flag);
+        for (brenvo::KernelLevel level : fast_levels()) {
+            brenvo::Word32 flag = start;
+            const auto got = call(brenvo::kernel_table(level), flag);
+            EXPECT_EQ(got, expected) << what << ", level " << brenvo::kernel_level_name(level)
+                                     << ", flag starting at " << start;
+            EXPECT_EQ(flag, expected_flag) << what << ", level " << brenvo::kernel_level_name(level)
+                                           << ", flag starting at " << start;
+        }
+    }
+}
+
+}  // namespace brenvo_test
+
+#endif
