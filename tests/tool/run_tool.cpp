@@ -23,8 +23,7 @@ namespace {
 
 // The child's side: descriptors, limits and default signal actions (the
 // test runner may ignore some, and ignored signals stay ignored across exec).
-[[noreturn]] void exec_child(const std::string& program, std::vector<char*>& argv, const RunOptions& o,
-                             int in_fd, int out_fd, int err_fd) {
+[[noreturn]] void exec_child(std::vector<char*>& argv, const RunOptions& o, int in_fd, int out_fd, int err_fd) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
     dup2(in_fd, STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
@@ -70,7 +69,7 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) exec_child(program, argv, o, in_pipe[0], out_pipe[1], o.split ? err_pipe[1] : out_pipe[1]);
+    if (pid == 0) exec_child(argv, o, in_pipe[0], out_pipe[1], o.split ? err_pipe[1] : out_pipe[1]);
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
