@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "codec_ops.h"
+#include "lsp_model.h"
 #include "tab_ld8a.h"
 
 using brenvo::M;
@@ -39,6 +41,25 @@ TEST(LspStability, ReverseOrderIsNotSortedButForcedApart) {
     for (int j = 1; j < 10; j++) EXPECT_EQ(buf[j], buf[j - 1] + 321) << j;
 }
 
+// Each repair reaches the last pair (8, 9), alone out of order or too close.
+TEST(LspStability, TheLastPairIsRepairedToo) {
+    struct Case {
+        Word16 last_two[2], expected[2];
+    };
+    const Case cases[] = {
+        {{21000, 20000}, {20000, 21000}},  // out of order: exchanged
+        {{21000, 21100}, {21000, 21321}},  // 100 apart: raised to 321 above
+        {{21000, 20900}, {20900, 21221}},  // both: exchanged, then raised
+    };
+    for (const Case& c : cases) {
+        Word16 buf[10] = {2000, 4500, 7000, 9500, 12000, 14500, 17000, 19000, c.last_two[0], c.last_two[1]};
+        stability_output(buf);
+        const Word16 expected[10] = {2000, 4500, 7000, 9500, 12000, 14500, 17000, 19000, c.expected[0], c.expected[1]};
+        EXPECT_TRUE(std::equal(buf, buf + 10, expected)) << c.last_two[0] << ", " << c.last_two[1] << " became "
+                                                         << buf[8] << ", " << buf[9];
+    }
+}
+
 TEST(LspStability, HighClampComesLastSoTheLastSpacingMayShrink) {
     Word16 buf[10] = {2000, 5000, 8000, 11000, 14000, 17000, 20000, 23000, 25600, 26000};
     stability_output(buf);
@@ -66,24 +87,25 @@ TEST(LspExpand, MovesCloseNeighboursApartSymmetrically) {
     }
 }
 
+// Against the independent model (lsp_model.h), over several frames and both
+// modes: the LSFs, and the memory (the expanded codevector pushed as row 0).
 TEST(LspGetQuant, PredictsFromTheOldMemoryThenPushesTheCodevector) {
+    const int frames[][4] = {{0, 5, 7, 9}, {0, 5, 7, 9}, {1, 100, 0, 31}, {1, 3, 20, 2}, {0, 127, 31, 0}, {1, 64, 16, 16}};
     CodecOps op;
     Word16 freq_prev[4][M];
     for (auto& row : freq_prev) std::copy(brenvo::freq_prev_reset, brenvo::freq_prev_reset + M, row);
-
-    Word16 first[M], second[M];
-    op.Lsp_get_quant(brenvo::lspcb1, brenvo::lspcb2, 5, 7, 9, brenvo::fg[0], freq_prev, first, brenvo::fg_sum[0]);
-
-    // Row 0 now holds the expanded codevector; rows 1..3 the reset vector.
-    Word16 buf[M];
-    for (int j = 0; j < M; j++) buf[j] = op.add(brenvo::lspcb1[5][j], brenvo::lspcb2[j < 5 ? 7 : 9][j]);
-    op.Lsp_expand_1_2(buf, 10);
-    op.Lsp_expand_1_2(buf, 5);
-    EXPECT_TRUE(std::equal(buf, buf + M, freq_prev[0]));
-    EXPECT_TRUE(std::equal(brenvo::freq_prev_reset, brenvo::freq_prev_reset + M, freq_prev[3]));
-
-    op.Lsp_get_quant(brenvo::lspcb1, brenvo::lspcb2, 5, 7, 9, brenvo::fg[0], freq_prev, second, brenvo::fg_sum[0]);
-    EXPECT_FALSE(std::equal(first, first + M, second));
+    brenvo_test::LspModel model;
+    testing::internal::CaptureStdout();
+    for (const auto& f : frames) {
+        Word16 lsf[M];
+        op.Lsp_get_quant(brenvo::lspcb1, brenvo::lspcb2, static_cast<Word16>(f[1]), static_cast<Word16>(f[2]),
+                         static_cast<Word16>(f[3]), brenvo::fg[f[0]], freq_prev, lsf, brenvo::fg_sum[f[0]]);
+        const brenvo_test::Lsf expected = model.decode(f[0], f[1], f[2], f[3]);
+        EXPECT_TRUE(std::equal(lsf, lsf + M, expected.begin())) << "mode " << f[0] << " code " << f[1];
+        for (int k = 0; k < 4; k++)
+            EXPECT_TRUE(std::equal(freq_prev[k], freq_prev[k] + M, model.memory[k].begin())) << "row " << k;
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(LspPrevExtract, RecoversTheComposedCodevector) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "decoder_test_util.h"
@@ -67,26 +68,43 @@ std::vector<Word16> some_code() {
     return code;
 }
 
+// Every row of both gain codebooks, reached through a transmitted index; the
+// rows' values as printed in the codebook listing. With the predictor memory
+// at 0 dB the predicted code gain is 10^(E/20), E = 127.298 dB less the
+// codevector's energy in dB, so the code gain (Q1) is 2 * 10^(E/20) times the
+// rows' correction factor (g1 + g2) / 8192, and the memory's new entry is the
+// factor in dB (Q10).
 TEST(DecGain, IndexSelectsTheMappedRowsAndAdvancesThePredictor) {
     struct Case {
         Word16 index;
-        int row1, row2;
+        int row1[2], row2[2];  // (pitch Q14, code Q13) of the gbk1 and gbk2 rows
     };
-    const Case cases[] = {{0, 5, 2}, {127, 3, 8}, {0x35, 4, 15}};
+    const Case cases[] = {
+        {0x00, {3242, 9949}, {5142, 592}},    {0x11, {1551, 2425}, {17299, 1861}},
+        {0x22, {2678, 27162}, {6160, 2395}},  {0x33, {1921, 9291}, {16112, 3392}},
+        {0x44, {1831, 5022}, {826, 2005}},    {0x55, {1, 1516}, {18973, 5935}},
+        {0x66, {356, 14756}, {1994, 0}},      {0x77, {57, 5404}, {15434, 237}},
+        {0x08, {3242, 9949}, {10573, 2966}},  {0x19, {1551, 2425}, {15132, 4914}},
+        {0x2a, {2678, 27162}, {11569, 1196}}, {0x3b, {1921, 9291}, {14194, 1630}},
+        {0x4c, {1831, 5022}, {8091, 4861}},   {0x5d, {1, 1516}, {15161, 14276}},
+        {0x6e, {356, 14756}, {9120, 525}},    {0x7f, {57, 5404}, {13260, 3256}},
+    };
+    const std::vector<Word16> code = some_code();
+    double energy = 0;  // as the predictor sums it: twice the squares, Q13 squared
+    for (Word16 c : code) energy += 2.0 * c * c;
+    const double predicted = std::pow(10.0, (127.298 - 10.0 * std::log10(energy)) / 20.0);
+
     for (const Case& c : cases) {
-        ASSERT_EQ(brenvo::imap1[c.index >> 4], c.row1);
-        ASSERT_EQ(brenvo::imap2[c.index & 15], c.row2);
         G729ADecoder d;
-        const std::vector<Word16> code = some_code();
+        std::fill(d.past_qua_en, d.past_qua_en + 4, Word16(0));
         Word16 gp = -1, gc = -1;
         d.Dec_gain(c.index, code.data(), 40, 0, &gp, &gc);
-        EXPECT_EQ(gp, brenvo::gbk1[c.row1][0] + brenvo::gbk2[c.row2][0]) << c.index;
-        EXPECT_GT(gc, 0) << c.index;
-
-        // Memory: shifted once, newest entry from the rows' code-gain parts.
-        G729ADecoder ref;
-        ref.Gain_update(ref.past_qua_en, brenvo::gbk1[c.row1][1] + brenvo::gbk2[c.row2][1]);
-        EXPECT_TRUE(std::equal(d.past_qua_en, d.past_qua_en + 4, ref.past_qua_en)) << c.index;
+        const double factor = (c.row1[1] + c.row2[1]) / 8192.0;
+        const double gc_expected = 2.0 * predicted * factor;
+        EXPECT_EQ(gp, c.row1[0] + c.row2[0]) << c.index;
+        EXPECT_NEAR(gc, gc_expected, 1.0 + 0.01 * gc_expected) << c.index;
+        EXPECT_NEAR(d.past_qua_en[0], 1024.0 * 20.0 * std::log10(factor), 3.0) << c.index;
+        EXPECT_EQ(std::vector<Word16>(d.past_qua_en + 1, d.past_qua_en + 4), std::vector<Word16>(3, 0)) << c.index;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -175,6 +176,71 @@ TEST(PostFilter, FlatFilterHasNoTiltButPreemphasisStillMovesItsMemory) {
     const Word16 T[2] = {50, 50};
     d.Post_Filter(buf.data() + 10, Az, T);
     EXPECT_EQ(d.mem_pre, v[79]);
+}
+
+// The post-filter of one subframe, modelled in floating point: A(z) =
+// (1 - 0.95 z^-1)^3 and, after silence, an impulse of 8000 as the unfiltered
+// synthesis. Nothing is periodic, so the pitch post-filter passes the
+// residual of A(z/0.55) through; the tilt coefficient is 0.8 times the
+// first-lag over the zero-lag correlation of the impulse response of
+// A(z/0.55) / A(z/0.7) (about 0.44 here), and shapes much of the output.
+std::vector<double> modelled_post_filter(const std::vector<double>& a, double impulse) {
+    const size_t m = a.size() - 1;
+    std::vector<double> num(m + 1), den(m + 1);
+    for (size_t k = 0; k <= m; k++) {
+        num[k] = a[k] * std::pow(0.55, k);
+        den[k] = a[k] * std::pow(0.70, k);
+    }
+    // 1/den applied to x, zero memory.
+    auto through_den = [&](const std::vector<double>& x) {
+        std::vector<double> y(x.size());
+        for (size_t n = 0; n < x.size(); n++) {
+            y[n] = x[n];
+            for (size_t k = 1; k <= m && k <= n; k++) y[n] -= den[k] * y[n - k];
+        }
+        return y;
+    };
+    std::vector<double> h(22, 0.0);
+    std::copy(num.begin(), num.end(), h.begin());
+    h = through_den(h);
+    double e0 = 0, e1 = 0;
+    for (size_t n = 0; n < 22; n++) e0 += h[n] * h[n];
+    for (size_t n = 0; n + 1 < 22; n++) e1 += h[n] * h[n + 1];
+    const double tilt = e1 > 0 ? 0.8 * e1 / e0 : 0.0;
+
+    std::vector<double> residual(40, 0.0);  // of the impulse: num itself, scaled
+    for (size_t k = 0; k <= m; k++) residual[k] = impulse * num[k];
+    std::vector<double> tilted(40);
+    for (size_t n = 0; n < 40; n++) tilted[n] = residual[n] - (n ? tilt * residual[n - 1] : 0.0);
+    std::vector<double> out = through_den(tilted);
+
+    // Gain control from 1.0: each sample's gain is 0.9 times the last plus a
+    // tenth of the level ratio of the unfiltered to the filtered subframe.
+    double energy = 0;
+    for (double v : out) energy += v * v;
+    const double g0 = 0.1 * std::sqrt(impulse * impulse / energy);
+    double gain = 1.0;
+    for (double& v : out) {
+        gain = 0.9 * gain + g0;
+        v *= gain;
+    }
+    return out;
+}
+
+TEST(PostFilter, TiltFollowsTheImpulseResponseOfTheWeightedFilters) {
+    const Word16 a[4] = {4096, -11674, 11090, -3512};  // (1 - 0.95 z^-1)^3 in Q12
+    Word16 Az[22] = {0};
+    for (int k = 0; k < 4; k++) Az[k] = Az[11 + k] = a[k];
+    std::vector<Word16> buf(90, 0);
+    buf[10] = 8000;
+    const Word16 T[2] = {60, 60};
+    G729ADecoder d;
+    d.Post_Filter(buf.data() + 10, Az, T);
+
+    const std::vector<double> expected = modelled_post_filter({1.0, -11674 / 4096.0, 11090 / 4096.0, -3512 / 4096.0}, 8000);
+    // The fixed-point filter stays within 8 of the model; a tilt factor of 0.7
+    // in place of 0.8 moves samples by hundreds.
+    for (int n = 0; n < 40; n++) EXPECT_NEAR(buf[10 + n], expected[n], 16) << n;
 }
 
 TEST(PostProcess, StepResponses) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "decoder_test_util.h"
 
@@ -135,17 +136,33 @@ TEST(Decode, ParityErrorFlagsTheFirstDelayOnly) {
     EXPECT_EQ(d.parm[4], 1);
 }
 
-TEST(DecodeLost, IsTheSamePathAsTenZeroBytes) {
-    const std::vector<Frame> frames = random_frames(6, 11);
-    G729ADecoder a, b;
-    for (size_t i = 0; i < frames.size(); i++) {
-        const bool lost = (i % 2) == 1;
-        const auto x = lost ? decode(a, Frame{}) : decode(a, frames[i]);
-        const auto y = lost ? decode_lost(b) : decode(b, frames[i]);
-        EXPECT_EQ(x, y) << i;
-        EXPECT_TRUE(std::equal(a.parm, a.parm + 12, b.parm)) << i;
-        if (lost) {
-            EXPECT_EQ(b.parm[0], 1);
+// A lost frame, given as ten zero bytes or through DecodeLost, repeats the
+// LSPs of the last good frame and attenuates its gains by 0.9 (pitch) and
+// 0.98 (code) per subframe, truncated as a Q15 product truncates.
+TEST(DecodeLost, RepeatsTheLastGoodLspsAndAttenuatesTheGains) {
+    const std::vector<Frame> frames = random_frames(4, 11);
+    G729ADecoder by_zero_bytes, by_call;
+    for (const Frame& f : frames) {
+        decode(by_zero_bytes, f);
+        decode(by_call, f);
+    }
+    const std::vector<Word16> good_lsp(by_call.lsp_old, by_call.lsp_old + 10);
+    int gain_pitch = by_call.gain_pitch, gain_code = by_call.gain_code;
+    ASSERT_GT(gain_pitch, 0);
+    ASSERT_GT(gain_code, 0);
+    for (int lost = 1; lost <= 3; lost++) {
+        const auto x = decode(by_zero_bytes, Frame{});
+        const auto y = decode_lost(by_call);
+        EXPECT_EQ(x, y) << lost;
+        for (int sf = 0; sf < 2; sf++) {
+            gain_pitch = gain_pitch * 29491 >> 15;
+            gain_code = gain_code * 32111 >> 15;
+        }
+        for (const G729ADecoder* d : {&by_zero_bytes, &by_call}) {
+            EXPECT_EQ(d->parm[0], 1);
+            EXPECT_EQ(std::vector<Word16>(d->lsp_old, d->lsp_old + 10), good_lsp) << lost;
+            EXPECT_EQ(d->gain_pitch, gain_pitch) << lost;
+            EXPECT_EQ(d->gain_code, gain_code) << lost;
         }
     }
 }

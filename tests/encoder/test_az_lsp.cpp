@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "G729AEncoder.h"
+#include "synthetic_signals.h"
 
 using namespace brenvo;
 
@@ -85,4 +86,42 @@ TEST(AzLsp, CoefficientsBeyondQ11SwitchToQ10) {
     }
     ASSERT_GT(largest, 32767);
     for (int i = 0; i < M; i++) EXPECT_NEAR(r.lsp_out[i], r.lsp_in[i], 150) << i;
+}
+
+// In the frame loop a failed root search keeps the previous frame's
+// unquantized LSPs, not the quantized ones. The frames where it fails (a few
+// in the synthetic sweeps) are found independently: a probe runs the same LP
+// analysis on the same window and asks Az_lsp for the roots with a sentinel
+// fallback.
+TEST(AzLsp, FrameLoopFallsBackToThePreviousUnquantizedLsps) {
+    int failed_frames = 0;
+    testing::internal::CaptureStdout();
+    for (const auto& signal : brenvo_test::synthetic_signals()) {
+        const std::vector<short>& x = signal.samples;
+        G729AEncoder enc, probe;  // probe: the same input filter, then the analysis alone
+        for (size_t k = 0; k + L_FRAME <= x.size(); k += L_FRAME) {
+            Word16 window[L_WINDOW];
+            std::copy(enc.old_speech, enc.old_speech + L_WINDOW - L_FRAME, window);
+            std::copy(&x[k], &x[k] + L_FRAME, window + L_WINDOW - L_FRAME);
+            probe.Pre_Process(window + L_WINDOW - L_FRAME, L_FRAME);
+            Word16 r_h[MP1], r_l[MP1], a[MP1], rc[M], lsp[M];
+            probe.Autocorr(window, M, r_h, r_l);
+            probe.Lag_window(M, r_h, r_l);
+            probe.Levinson(r_h, r_l, a, rc);
+            probe.Az_lsp(a, lsp, kSentinelLsp);
+            const bool fails = std::equal(lsp, lsp + M, kSentinelLsp);
+
+            const std::vector<Word16> old(enc.lsp_old, enc.lsp_old + M), old_q(enc.lsp_old_q, enc.lsp_old_q + M);
+            unsigned char frame[10];
+            unsigned int n;
+            enc.Encode(&x[k], frame, L_FRAME, n);
+            if (fails) {
+                failed_frames++;
+                EXPECT_NE(old, old_q) << signal.name << " frame " << k / L_FRAME << ": indistinguishable";
+                EXPECT_EQ(std::vector<Word16>(enc.lsp_old, enc.lsp_old + M), old) << signal.name << " frame " << k / L_FRAME;
+            }
+        }
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(failed_frames, 0);
 }

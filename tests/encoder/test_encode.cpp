@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,7 @@ TEST(Encode, InterleavedEncodersCodeAsIfAlone) {
 }
 
 // Hostile inputs: the encoder keeps going and every parameter stays in its
-// field; the pitch parity always checks.
+// field; the pitch parity bit, counted here bit by bit, always checks.
 TEST(Encode, HostileSignalsStayInRange) {
     const size_t n = 80 * 300;  // 3 seconds each
     std::vector<std::pair<std::string, std::vector<short>>> signals;
@@ -241,7 +242,8 @@ TEST(Encode, HostileSignalsStayInRange) {
                 ASSERT_GE(enc.prm[i], 0) << name << " frame " << k / 80 << " entry " << i;
                 ASSERT_LT(enc.prm[i], 1 << bitsno[i]) << name << " frame " << k / 80 << " entry " << i;
             }
-            ASSERT_EQ(enc.Check_Parity_Pitch(enc.prm[2], enc.prm[3]), 0) << name << " frame " << k / 80;
+            // Parity: bits 7..2 of the first delay index and the parity bit hold an odd number of ones.
+            ASSERT_EQ(std::bitset<8>(enc.prm[2] >> 2).count() % 2 + enc.prm[3], 1u) << name << " frame " << k / 80;
             ASSERT_GE(enc.prm[7], 1) << name;
             ASSERT_LE(enc.prm[7], 30) << name;
         }

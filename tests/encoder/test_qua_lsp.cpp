@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "G729AEncoder.h"
+#include "lsp_model.h"
 #include "tab_ld8a.h"
 
 using namespace brenvo;
 
 namespace {
-
-std::vector<Word16> lsp_of(const std::vector<double>& lsf) {
-    std::vector<Word16> lsp;
-    for (double w : lsf) lsp.push_back(static_cast<Word16>(std::lround(32767.0 * std::cos(w))));
-    return lsp;
-}
 
 std::vector<Word16> lsf_q13(const std::vector<double>& lsf) {
     std::vector<Word16> q;
@@ -140,8 +135,8 @@ TEST(QuaLsp, UnitFilterOverThreeFrames) {
     }
 }
 
-// What the decoder rebuilds from the indices, with the memory as it was
-// before the frame, is exactly the encoder's quantized vector and memory.
+// What the indices rebuild, by the independent model (lsp_model.h), is
+// exactly the encoder's quantized vector, and the model's memory the encoder's.
 TEST(QuaLsp, DecoderReconstructionAgrees) {
     // A slowly moving speech-like spectrum, one vector per frame.
     std::vector<std::vector<double>> frames;
@@ -152,30 +147,26 @@ TEST(QuaLsp, DecoderReconstructionAgrees) {
         frames.push_back(f);
     }
     G729AEncoder enc;
+    brenvo_test::LspModel model;
     double err_sum = 0.0;
     for (const auto& f : frames) {
-        Word16 mirror[MA_NP][M];
-        std::copy(&enc.freq_prev[0][0], &enc.freq_prev[0][0] + MA_NP * M, &mirror[0][0]);
-
-        const std::vector<Word16> lsp = lsp_of(f);
-        Word16 lsp_q[M], ana[2];
-        enc.Qua_lsp(lsp.data(), lsp_q, ana);
+        const std::vector<Word16> lsf = lsf_q13(f);
+        Word16 lsf_q[M], ana[2];
+        enc.Lsp_qua_cs(lsf.data(), lsf_q, ana);
         ASSERT_GE(ana[0], 0);
         ASSERT_LE(ana[0], 255);
         ASSERT_GE(ana[1], 0);
         ASSERT_LE(ana[1], 1023);
 
         const int mode = ana[0] >> 7;
-        Word16 lsf_q[M], lsp_dec[M];
-        enc.Lsp_get_quant(lspcb1, lspcb2, ana[0] & 127, ana[1] >> 5, ana[1] & 31, fg[mode], mirror,
-                          lsf_q, fg_sum[mode]);
-        enc.Lsf_lsp2(lsf_q, lsp_dec, M);
-        EXPECT_EQ(std::vector<Word16>(lsp_dec, lsp_dec + M), std::vector<Word16>(lsp_q, lsp_q + M));
-        EXPECT_TRUE(std::equal(&mirror[0][0], &mirror[0][0] + MA_NP * M, &enc.freq_prev[0][0]));
+        const brenvo_test::Lsf expected = model.decode(mode, ana[0] & 127, ana[1] >> 5, ana[1] & 31);
+        EXPECT_TRUE(std::equal(lsf_q, lsf_q + M, expected.begin()));
+        for (int k = 0; k < MA_NP; k++)
+            EXPECT_TRUE(std::equal(enc.freq_prev[k], enc.freq_prev[k] + M, model.memory[k].begin())) << k;
         // The quantized vector stays near the input (rms LSF error in radians).
         double err = 0.0;
         for (int i = 0; i < M; i++) {
-            const double d = std::acos(lsp_q[i] / 32768.0) - f[i];
+            const double d = lsf_q[i] / 8192.0 - f[i];
             err += d * d;
         }
         EXPECT_LT(std::sqrt(err / M), 0.1);

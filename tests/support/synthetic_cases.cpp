@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "frame_packing.h"
 #include "handle_coding.h"
 #include "speech_corpus.h"
 #include "synthetic_signals.h"
@@ -69,6 +70,20 @@ std::vector<unsigned char> lsp_extremes() {
     return bits;
 }
 
+// Frames that drive the excitation into saturation while the synthesis
+// filter, low-pass for these LSP indices, keeps the output in range: delay
+// 20, the largest pitch gain (gain index 5: 1.36), and four adjacent pulses
+// of alternating sign. Found by search over the first-stage LSP rows.
+std::vector<unsigned char> saturating_excitation() {
+    std::vector<unsigned char> bits;
+    for (int lsp_row : {56, 48}) {
+        const Params p = {lsp_row, 0, 2, parity_of(2), 0, 5, 5, 2, 0, 5, 5};
+        const Frame f = pack(p);
+        for (int k = 0; k < 30; k++) bits.insert(bits.end(), f.begin(), f.end());
+    }
+    return bits;
+}
+
 // v / 16 rounded to nearest, halves away from zero.
 short divide_by_16(short v) { return static_cast<short>(v >= 0 ? (v + 8) / 16 : -((-v + 8) / 16)); }
 
@@ -118,6 +133,7 @@ std::vector<NetStream> net_streams() {
 
     streams.push_back({"random_frames", true, {}, random_bytes(1000 * kFrameBytes, 2024)});
     streams.push_back({"lsp_extremes", true, {}, lsp_extremes()});
+    streams.push_back({"saturating_excitation", true, {}, saturating_excitation()});
     return streams;
 }
 

@@ -35,7 +35,8 @@ struct NetStream {
 // signals, then the speech recording hts1a at 1/16 (rounded), as it is and
 // 16 times louder (clipped). Then the crafted streams: seeded random frames,
 // which reach index combinations no encoder produces (loud gains, any delay),
-// and runs of LSP indices that need each of the stability repairs.
+// runs of LSP indices that need each of the stability repairs, and frames
+// whose excitation saturates while their synthesis does not.
 std::vector<NetStream> net_streams();
 
 // Decodes every stream cleanly (key "clean/<name>") and through the loss plan

@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""Plants one plausible fault at a time in a scratch copy of the source tree,
+rebuilds, runs the whole test suite and reports whether the suite caught it.
+
+    scripts/mutation_test.py                 every fault
+    scripts/mutation_test.py --only taming   faults whose name contains a word
+    scripts/mutation_test.py --list          the faults, without running
+
+Each fault replaces an exact code snippet (never a line number), which must
+occur exactly once in its file. The working tree (tracked files and new ones
+git does not ignore) is copied to a scratch directory once; one build directory is reused, so every fault costs an
+incremental rebuild and a run of the suite (which stops at its first
+failure). Not a CI step: a full run takes about half an hour with -j2.
+
+Results: CAUGHT (some test failed or timed out), MISSED (the suite passed),
+BUILD FAILED (the fault does not compile: the list is wrong) and NOT APPLIED
+(the snippet is no longer in the file, or not once). Exit status 0 only if
+every fault was applied and caught.
+
+Upkeep: faults are written against the code as it stands. A rewrite of a
+routine (the speed work rewrites every hot loop) makes its snippets stop
+matching; they then report NOT APPLIED, loudly, and must be rewritten for the
+new code, keeping the fault they describe.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+# (name, file, snippet, replacement). Names say what the fault does.
+FAULTS = [
+    # ---- Faults the earlier test suite missed or caught only by chance ----
+    ("taming: tamed pitch gain no longer clipped at 0.95", "encoder/g729aen_cod_ld8a.cpp",
+     "                gain_pit = GPCLIP;", "                (void)GPCLIP;"),
+    ("taming: gain quantizer always told not tamed", "encoder/g729aen_cod_ld8a.cpp",
+     "&gain_pit, &gain_code,\n                          taming);",
+     "&gain_pit, &gain_code,\n                          0);"),
+    ("Lsp_stability: exchange pass skips the last pair", "common/lspgetq.cpp",
+     "    for (Word16 j = 0; j < M - 1; j++) {\n"
+     "        const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));\n"
+     "        if (L_diff < 0) {",
+     "    for (Word16 j = 0; j < M - 2; j++) {\n"
+     "        const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));\n"
+     "        if (L_diff < 0) {"),
+    ("Lsp_stability: spacing pass skips the last pair", "common/lspgetq.cpp",
+     "    for (Word16 j = 0; j < M - 1; j++) {\n"
+     "        const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));\n"
+     "        if (L_sub(L_diff, GAP3) < 0) {",
+     "    for (Word16 j = 0; j < M - 2; j++) {\n"
+     "        const Word32 L_diff = L_sub(L_deposit_l(buf[j + 1]), L_deposit_l(buf[j]));\n"
+     "        if (L_sub(L_diff, GAP3) < 0) {"),
+    ("Az_lsp: fallback to the quantized previous LSPs", "encoder/g729aen_cod_ld8a.cpp",
+     "Az_lsp(Ap_t, lsp_new, lsp_old);", "Az_lsp(Ap_t, lsp_new, lsp_old_q);"),
+    ("decoder: overflow flag not cleared before the synthesis", "decoder/g729ade_dec_ld8a.cpp",
+     "        overflow_flag = 0;\n        Syn_filt(Az, &exc[i_subfr], &synth_out[i_subfr], L_SUBFR, mem_syn, 0);",
+     "        Syn_filt(Az, &exc[i_subfr], &synth_out[i_subfr], L_SUBFR, mem_syn, 0);"),
+    ("tool: time line off by a factor of 10", "tool/frame_tool.cpp",
+     "ticks / static_cast<double>(CLOCKS_PER_SEC)", "ticks / (static_cast<double>(CLOCKS_PER_SEC) / 10)"),
+    ("interface: decoder release leaks the object", "interface/Brenvo.cpp",
+     "    delete decoder_of(handle);", "    (void)decoder_of(handle);"),
+    ("decoder: lost frames decode their LSPs from the zero indices", "decoder/g729ade_dec_ld8a.cpp",
+     "D_lsp(&prm[1], lsp_new, add(bfi, bad_lsf));", "D_lsp(&prm[1], lsp_new, bad_lsf);"),
+    ("post-filter: tilt factor 0.7 in place of 0.8", "decoder/g729ade_postfilt.cpp",
+     "constexpr Word16 MU = 26214;", "constexpr Word16 MU = 22938;"),
+    ("open-loop pitch: third range searched up to 140", "encoder/g729aen_pitch_a.cpp",
+     "T3 = search(80, 142, 2, &max);", "T3 = search(80, 140, 2, &max);"),
+    ("closed-loop pitch: first-subframe window one delay short", "encoder/g729aen_cod_ld8a.cpp",
+     "    T0_max = add(T0_min, 6);", "    T0_max = add(T0_min, 5);"),
+    ("Lsp_expand_1_2: last pair never moved apart", "common/lspgetq.cpp",
+     "expand(*this, buf, gap, 1, M - 1); }", "expand(*this, buf, gap, 1, M - 2); }"),
+    ("tables: gbk2 rows 9 and 10 swapped (first, last and sum unchanged)", "tables/tab_ld8a_codebooks.cpp",
+     "  {14194, 1630},\n  {15132, 4914},", "  {15132, 4914},\n  {14194, 1630},"),
+
+    # ---- Encoder ----
+    ("Autocorr: overflow retry divides by 2 only", "encoder/g729aen_lpc.cpp",
+     "for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 2);", "for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 1);"),
+    ("Levinson: no reflection coefficient counts as unstable", "encoder/g729aen_lpc.cpp",
+     "constexpr Word16 RC_LIMIT = 32750;", "constexpr Word16 RC_LIMIT = 32767;"),
+    ("Az_lsp: the Q10 retry rebuilds in Q11", "encoder/g729aen_lpc.cpp",
+     "        build(1024, 8192);", "        build(2048, 16384);"),
+    ("open-loop pitch: shorter delays favoured by a tenth, not a fifth", "encoder/g729aen_pitch_a.cpp",
+     "max1 = add(max1, mult(max2, 6554));  // 0.2 in Q15", "max1 = add(max1, mult(max2, 3277));  // 0.2 in Q15"),
+    ("G_pitch: gains above 1.0 raised to 1.2", "encoder/g729aen_pitch_a.cpp",
+     "    if (sub(gain, 19661) > 0) {", "    if (sub(gain, 16384) > 0) {"),
+    ("G_pitch: overflowed energy rescaled by 2 bits, not 4", "encoder/g729aen_pitch_a.cpp",
+     "        exp_yy = sub(exp_yy, 4);", "        exp_yy = sub(exp_yy, 2);"),
+    ("taming: threshold doubled", "encoder/g729aen_taming.cpp",
+     "constexpr Word32 L_THRESH_ERR = 983040000;", "constexpr Word32 L_THRESH_ERR = 1966080000;"),
+    ("taming: delays below a subframe grow the error once, not twice", "encoder/g729aen_taming.cpp",
+     "        L_temp = grown(L_temp);\n", ""),
+    ("gain quantizer: tamed pitch estimate capped at 1.0, not 0.94", "encoder/g729aen_qua_gain.cpp",
+     "constexpr Word16 TAMED_BEST_PITCH = 481;", "constexpr Word16 TAMED_BEST_PITCH = 512;"),
+
+    # ---- Shared toolkit ----
+    ("Gain_update_erasure: memory lowered by 2 dB, not 4", "common/gainpred.cpp",
+     "av_pred_en = sub(av_pred_en, 4096);", "av_pred_en = sub(av_pred_en, 2048);"),
+    ("Lsp_stability: minimum spacing 320, not 321", "common/lspgetq.cpp",
+     "constexpr Word16 GAP3 = 321;", "constexpr Word16 GAP3 = 320;"),
+    ("Limit_sharp: gains above the limit drop to the floor", "common/excitation.cpp",
+     "if (sub(sharp, SHARP_MAX) > 0) sharp = SHARP_MAX;", "if (sub(sharp, SHARP_MAX) > 0) sharp = SHARP_MIN;"),
+    ("parity: one bit of the index left out", "common/p_parity.cpp",
+     "    for (int i = 0; i <= 5; i++) {", "    for (int i = 0; i <= 4; i++) {"),
+
+    # ---- Decoder ----
+    ("concealment: delay no longer held at 143", "decoder/g729ade_dec_ld8a.cpp",
+     "            if (sub(old_T0, PIT_MAX) > 0) {", "            if (sub(old_T0, PIT_MAX + 1) > 0) {"),
+    ("synthesis: overflow retry scales the history by 1/2", "decoder/g729ade_dec_ld8a.cpp",
+     "for (i = 0; i < L_OLD_EXC; i++) old_exc[i] = shr(old_exc[i], 2);",
+     "for (i = 0; i < L_OLD_EXC; i++) old_exc[i] = shr(old_exc[i], 1);"),
+    ("concealment: signs drawn before positions", "decoder/g729ade_dec_ld8a.cpp",
+     "            *p_pos = static_cast<Word16>(Random() & 0x1fff);\n"
+     "            *p_sign = static_cast<Word16>(Random() & 0x000f);",
+     "            *p_sign = static_cast<Word16>(Random() & 0x000f);\n"
+     "            *p_pos = static_cast<Word16>(Random() & 0x1fff);"),
+    ("concealment: pitch gain attenuated by 0.95, not 0.9", "decoder/g729ade_dec_gain.cpp",
+     "*gain_pit = mult(*gain_pit, 29491);", "*gain_pit = mult(*gain_pit, 31130);"),
+    ("Decode: parity errors ignored", "decoder/G729ADecoder.cpp",
+     "parm[4] = Check_Parity_Pitch(parm[3], parm[4]);", "parm[4] = 0;"),
+    ("Dec_lag3: second-subframe window not held below 143", "decoder/g729ade_dec_lag3.cpp",
+     "        if (sub(add(T0_min, 9), pit_max) > 0) {", "        if (sub(add(T0_min, 9), pit_max) > 1) {"),
+    ("post-filter: delay window held at 138..144", "decoder/g729ade_postfilt.cpp",
+     "            t0_min = sub(PIT_MAX, 6);", "            t0_min = sub(PIT_MAX, 5);"),
+    ("agc: silent output keeps the gain memory", "decoder/g729ade_postfilt.cpp",
+     "        past_gain = 0;\n        return;", "        return;"),
+
+    # ---- Tools and handles ----
+    ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
+     "    if (failed && out_removable) std::remove(out_path);\n", ""),
+    ("decoder tool: a trailing partial frame is accepted", "tool/Brenvo_decoder.cpp",
+     "                                         true, decode,", "                                         false, decode,"),
+    ("interface: the encoder call forgets the null handle", "interface/Brenvo.cpp",
+     "int Brenvo_encoder(unsigned long handle, const short* samples, unsigned char* frame) {\n"
+     "    if (handle == 0) return 0;",
+     "int Brenvo_encoder(unsigned long handle, const short* samples, unsigned char* frame) {\n"
+     "    if (handle == 0) return 1;"),
+]
+
+
+def run(cmd, cwd=None, timeout=None):
+    """Runs cmd; returns (exit status, combined output); a timeout counts as status -1."""
+    try:
+        p = subprocess.run(cmd, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           timeout=timeout, text=True)
+        return p.returncode, p.stdout
+    except subprocess.TimeoutExpired as e:
+        out = e.stdout if isinstance(e.stdout, str) else (e.stdout or b"").decode(errors="replace")
+        return -1, out + "\n(timed out)"
+
+
+def copy_tree(dest):
+    files = subprocess.run(["git", "-C", ROOT, "ls-files", "-z", "--cached", "--others", "--exclude-standard"], check=True,
+                           stdout=subprocess.PIPE).stdout.decode().split("\0")
+    for f in files:
+        if not f:
+            continue
+        src = os.path.join(ROOT, f)
+        if not os.path.isfile(src):  # deleted in the working tree
+            continue
+        os.makedirs(os.path.dirname(os.path.join(dest, f)), exist_ok=True)
+        shutil.copy2(src, os.path.join(dest, f))
+
+
+def failed_tests(output):
+    names = []
+    for line in output.splitlines():
+        line = line.strip()
+        if " - " in line and line.split(" ", 1)[0].isdigit():  # "12 - Suite.Test (Failed)"
+            names.append(line.split(" - ", 1)[1])
+    return names
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--only", action="append", default=[], help="run the faults whose name contains this")
+    ap.add_argument("--list", action="store_true", help="list the faults and stop")
+    ap.add_argument("--jobs", type=int, default=2, help="parallel build and test jobs (default 2)")
+    ap.add_argument("--keep", action="store_true", help="keep the scratch directory")
+    args = ap.parse_args()
+
+    faults = [f for f in FAULTS if not args.only or any(w in f[0] for w in args.only)]
+    if args.list:
+        for name, path, _, _ in faults:
+            print(f"{path:36} {name}")
+        return 0
+
+    scratch = tempfile.mkdtemp(prefix="brenvo-mutants-")
+    src, build = os.path.join(scratch, "src"), os.path.join(scratch, "build")
+    print(f"scratch copy in {scratch}", flush=True)
+    try:
+        copy_tree(src)
+        jobs = str(args.jobs)
+        status, out = run(["cmake", "-S", src, "-B", build, "-DBRENVO_BUILD_BENCH=OFF"])
+        if status != 0:
+            print(out)
+            return 2
+        ctest = ["ctest", "--test-dir", build, "-j", jobs, "--timeout", "300"]
+        print("baseline: building and running the suite ...", flush=True)
+        status, out = run(["cmake", "--build", build, "-j", jobs])
+        if status == 0:
+            status, out = run(ctest)
+        if status != 0:
+            print(out[-3000:])
+            print("the unchanged tree does not build or pass: no fault can be judged")
+            return 2
+
+        results = []
+        for name, path, snippet, replacement in faults:
+            started = time.time()
+            file = os.path.join(src, path)
+            with open(file, encoding="utf-8") as f:
+                original = f.read()
+            count = original.count(snippet)
+            if count != 1:
+                verdict, detail = "NOT APPLIED", f"snippet found {count} times in {path}: update this fault"
+            else:
+                with open(file, "w", encoding="utf-8") as f:
+                    f.write(original.replace(snippet, replacement))
+                status, out = run(["cmake", "--build", build, "-j", jobs])
+                if status != 0:
+                    verdict, detail = "BUILD FAILED", "the fault does not compile: fix the list"
+                else:
+                    status, out = run(ctest + ["--stop-on-failure"], timeout=1800)
+                    if status == 0:
+                        verdict, detail = "MISSED", "the whole suite passed"
+                    else:
+                        verdict = "CAUGHT"
+                        names = failed_tests(out)
+                        detail = ", ".join(names[:3]) if names else "(timed out or crashed)"
+                with open(file, "w", encoding="utf-8") as f:
+                    f.write(original)
+            results.append((name, verdict))
+            print(f"{verdict:12} {name}  [{detail}; {time.time() - started:.0f} s]", flush=True)
+
+        print()
+        for verdict in ("CAUGHT", "MISSED", "BUILD FAILED", "NOT APPLIED"):
+            n = sum(1 for _, v in results if v == verdict)
+            if n:
+                print(f"{verdict:12} {n}")
+        bad = [name for name, v in results if v != "CAUGHT"]
+        for name in bad:
+            print(f"!!! not caught: {name}")
+        return 1 if bad else 0
+    finally:
+        if args.keep:
+            print(f"kept {scratch}")
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
