@@ -38,6 +38,9 @@ void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 namespace {
 
 TEST(HandleMemory, ReleaseFreesWhatInitAllocated) {
+    // One pair first: the handle registry keeps its table once it has one.
+    Brenvo_release_encoder(Brenvo_init_encoder());
+    Brenvo_release_decoder(Brenvo_init_decoder());
     // No test macro inside the window: they may allocate themselves.
     const long before = g_live_blocks.load();
     long while_open = 0;
