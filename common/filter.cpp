@@ -1,5 +1,6 @@
 // LP inverse filter, LP synthesis filter and bandwidth expansion.
 #include "G729ACodecBase.h"
+#include "kernels.h"
 
 namespace brenvo {
 
@@ -19,23 +20,7 @@ void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[], Word
 // overflow_flag is only ever set here, so callers can clear it and test after.
 void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg,
                               Word16 mem[], Word16 update) {
-    Word16 tmp[100];  // 10 memory values + at most 90 outputs
-    Word16* yy = tmp;
-
-    for (Word16 i = 0; i < M; i++) *yy++ = mem[i];
-
-    for (Word16 i = 0; i < lg; i++) {
-        Word32 s = L_mult(x[i], a[0]);
-        for (Word16 j = 1; j <= M; j++) s = L_msu(s, a[j], yy[-j]);
-        s = L_shl(s, 3);
-        *yy++ = round(s);
-    }
-
-    for (Word16 i = 0; i < lg; i++) y[i] = tmp[i + M];
-
-    if (update != 0) {
-        for (Word16 i = 0; i < M; i++) mem[i] = y[lg - M + i];
-    }
+    kernels().syn_filt(a, x, y, lg, mem, update, overflow_flag);
 }
 
 // ap[i] = a[i] * gamma^i; the powers are built by repeated rounded products.

@@ -6,6 +6,7 @@
 
 #include "kernels.h"
 #include "mac_chain.h"
+#include "syn_filt.h"
 
 namespace brenvo {
 
@@ -92,12 +93,18 @@ KernelLevel choose_kernel_level(const char* request, KernelLevel best) {
 KernelTable kernel_table(KernelLevel level) {
     KernelTable t;
     t.mac_chain = mac_chain_reference;
+    // ---- decoder and shared filters ----
+    t.syn_filt = syn_filt_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
+    // ---- decoder and shared filters ----
+    t.syn_filt = syn_filt_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
+        // ---- decoder and shared filters ----
+        t.syn_filt = syn_filt_sse2;
     }
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;

@@ -31,6 +31,14 @@ struct KernelTable {
     // acc after the chain acc = L_mac(acc, x[i], y[i]) for i = 0..n-1. Sets
     // overflow to 1 when a step saturates and leaves it alone otherwise.
     Word32 (*mac_chain)(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow);
+
+    // ---- decoder and shared filters ----
+    // The codec's Syn_filt: y[0..lg-1] = x through 1/A(z) (a: 11 Q12 values)
+    // from mem (10 values, oldest first); mem = the last 10 outputs when
+    // update != 0. lg <= 90; y may be x and mem may lie in the same array.
+    // Only ever sets overflow, like the operators it runs.
+    void (*syn_filt)(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
+                     Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.
