@@ -7,12 +7,7 @@ namespace brenvo {
 // y[i] = residual of x through A(z) (a in Q12); x[-10..-1] must be valid and
 // y must not overlap x[-10..lg-1].
 void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg) {
-    for (Word16 i = 0; i < lg; i++) {
-        Word32 s = L_mult(x[i], a[0]);
-        for (Word16 j = 1; j <= M; j++) s = L_mac(s, a[j], x[i - j]);
-        s = L_shl(s, 3);  // Q12 coefficients back to the signal's scale
-        y[i] = round(s);
-    }
+    kernels().residu(a, x, y, lg, overflow_flag);
 }
 
 // y = x through 1/A(z) from mem (oldest first). mem is read completely before

@@ -6,6 +6,8 @@
 
 #include "kernels.h"
 #include "mac_chain.h"
+#include "pred_lt3.h"
+#include "residu.h"
 #include "syn_filt.h"
 
 namespace brenvo {
@@ -95,16 +97,22 @@ KernelTable kernel_table(KernelLevel level) {
     t.mac_chain = mac_chain_reference;
     // ---- decoder and shared filters ----
     t.syn_filt = syn_filt_reference;
+    t.residu = residu_reference;
+    t.pred_lt_3 = pred_lt_3_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
     // ---- decoder and shared filters ----
     t.syn_filt = syn_filt_scalar;
+    t.residu = residu_scalar;
+    t.pred_lt_3 = pred_lt_3_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
         // ---- decoder and shared filters ----
         t.syn_filt = syn_filt_sse2;
+        t.residu = residu_sse2;
+        t.pred_lt_3 = pred_lt_3_sse2;
     }
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;

@@ -39,6 +39,13 @@ struct KernelTable {
     // Only ever sets overflow, like the operators it runs.
     void (*syn_filt)(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
                      Word32& overflow);
+    // The codec's Residu: y[0..lg-1] = x through A(z) (a: 11 Q12 values),
+    // x[-10..-1] readable, y apart from x[-10..lg-1]. Only ever sets overflow.
+    void (*residu)(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow);
+    // The codec's Pred_lt_3: exc[0..L_subfr-1] = the past excitation read
+    // T0 + frac/3 back (frac -1..1), ascending, so short delays read the
+    // call's own outputs. overflow as its operators leave it.
+    void (*pred_lt_3)(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

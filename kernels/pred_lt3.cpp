@@ -1,0 +1,100 @@
+// Portable versions of the fractional-delay interpolation.
+#include "pred_lt3.h"
+
+#include "operator_context.h"
+#include "shared_filters.h"
+#include "tab_ld8a.h"
+
+namespace brenvo {
+
+namespace {
+
+// The reference loop from output first on; x0 and frac as set up by the reference.
+void pred_lt_3_exact(Word16* exc, const Word16* x0, Word16 frac, int first, int L_subfr, OperatorContext& op) {
+    x0 += first;
+    for (int j = first; j < L_subfr; j++) {
+        const Word16* x1 = x0++;
+        const Word16* x2 = x0;
+        const Word16* c1 = &inter_3l[frac];
+        const Word16* c2 = &inter_3l[op.sub(3, frac)];
+
+        Word32 s = 0;
+        for (Word16 i = 0, k = 0; i < 10; i++, k = static_cast<Word16>(k + 3)) {
+            s = op.L_mac(s, x1[-i], c1[k]);
+            s = op.L_mac(s, x2[i], c2[k]);
+        }
+        exc[j] = op.round(s);
+    }
+}
+
+int32_t largest_in(const Word16* x, int n) {
+    int32_t m = 0;
+    for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
+    return m;
+}
+
+}  // namespace
+
+void pred_lt_3_reference(Word16* exc, int T0, int frac_in, int L_subfr, Word32& overflow) {
+    OperatorContext op(overflow);
+    const Word16* x0 = &exc[-T0];
+
+    Word16 frac = op.negate(static_cast<Word16>(frac_in));
+    if (frac < 0) {
+        frac = op.add(frac, 3);
+        x0--;
+    }
+    pred_lt_3_exact(exc, x0, frac, 0, L_subfr, op);
+    overflow = op.overflow_flag;
+}
+
+PredLt3Setup pred_lt_3_setup(const Word16* exc, int T0, int frac, int L_subfr) {
+    PredLt3Setup s{};
+    if (frac < -1 || frac > 1) return s;
+    const int phase = frac == 1 ? 2 : -frac;  // the reference's frac after negate (and add)
+    const int D = T0 + (frac == 1 ? 1 : 0);
+    if (D < 18) return s;
+    s.fast = true;
+    s.phase = static_cast<Word16>(phase);
+    s.x0 = exc - D;
+    s.reach = D - 10;
+    int32_t taps = 0;
+    for (int i = 0; i < 10; i++) {
+        s.w[9 - i] = inter_3l[phase + 3 * i];         // on x0[j - i]
+        s.w[10 + i] = inter_3l[3 - phase + 3 * i];    // on x0[j + 1 + i]
+        taps += magnitude(s.w[9 - i]) + magnitude(s.w[10 + i]);
+    }
+    s.cap = static_cast<int32_t>(kUndoubledLimit / taps);
+    // The history read: exc[-D-9 .. -1], or less when the call ends before it.
+    const int last = L_subfr - 1 - D + 10 < -1 ? L_subfr - 1 - D + 10 : -1;
+    s.history = exc - D - 9;
+    s.history_length = last + D + 10;
+    return s;
+}
+
+void pred_lt_3_finish(Word16* exc, PredLt3Setup& s, int first, int L_subfr, Word32& flag) {
+    int j = first;
+    for (; j < L_subfr && s.largest <= s.cap; j++) {
+        const Word16* p = s.x0 + j - 9;
+        int32_t sum = 0;
+        for (int m = 0; m < 20; m++) sum += s.w[m] * p[m];
+        exc[j] = pred_lt_3_output(sum, flag);
+        s.largest = s.largest > magnitude(exc[j]) ? s.largest : magnitude(exc[j]);
+    }
+    if (j < L_subfr) {
+        OperatorContext op(flag);
+        pred_lt_3_exact(exc, s.x0, s.phase, j, L_subfr, op);
+        flag = op.overflow_flag;
+    }
+}
+
+void pred_lt_3_scalar(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow) {
+    PredLt3Setup s = pred_lt_3_setup(exc, T0, frac, L_subfr);
+    if (!s.fast) return pred_lt_3_reference(exc, T0, frac, L_subfr, overflow);
+    s.largest = largest_in(s.history, s.history_length);
+    Word32 flag = frac == 1 ? 0 : overflow;  // the reference's add writes the flag for this phase
+    pred_lt_3_finish(exc, s, 0, L_subfr, flag);
+    overflow = flag;
+}
+
+}  // namespace brenvo
