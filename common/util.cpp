@@ -1,6 +1,8 @@
 // Vector utilities and the pseudo-random generator used by concealment.
 #include "G729ACodecBase.h"
 
+#include <cstring>
+
 namespace brenvo {
 
 void G729ACodecBase::Set_zero(Word16 x[], Word16 L) {
@@ -9,7 +11,13 @@ void G729ACodecBase::Set_zero(Word16 x[], Word16 L) {
 
 // Ascending order matters: callers slide histories down onto themselves.
 void G729ACodecBase::Copy(const Word16 x[], Word16 y[], Word16 L) {
-    for (Word16 i = 0; i < L; i++) y[i] = x[i];
+    if (L <= 0) return;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(x), to = reinterpret_cast<uintptr_t>(y);
+    if (to > from && to < from + sizeof(Word16) * static_cast<size_t>(L)) {
+        for (Word16 i = 0; i < L; i++) y[i] = x[i];  // forward overlap: ascending copies repeat
+    } else {
+        std::memmove(y, x, sizeof(Word16) * static_cast<size_t>(L));  // the same as ascending here
+    }
 }
 
 // seed = seed * 31821 + 13849 (mod 2^16), read as a signed value.

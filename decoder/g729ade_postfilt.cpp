@@ -1,6 +1,8 @@
 // Adaptive post-filter, per 40-sample subframe: pitch post-filter on the
 // residual of A(z/0.55), tilt compensation, 1/A(z/0.70), gain control.
 #include "G729ADecoder.h"
+#include "kernels.h"
+#include "operator_context.h"
 #include "rare_path.h"
 
 namespace brenvo {
@@ -35,8 +37,8 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
     Word16 syn_pst[L_FRAME];
     Word16 Ap3[MP1], Ap4[MP1];
     Word16 h[L_H];
-    Word16 i, j, temp1, temp2, t0_min, t0_max;
-    Word32 L_tmp;
+    Word16 j, temp1, temp2, t0_min, t0_max;
+    const KernelTable& k = kernels();
 
     const Word16* Az = Az_4;
     for (int sf = 0; sf < 2; sf++, Az += MP1) {
@@ -55,7 +57,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Weight_Az(Az, GAMMA1_PST, M, Ap4);
 
         Residu(Ap3, &syn[i_subfr], res2, L_SUBFR);
-        for (j = 0; j < L_SUBFR; j++) scal_res2[j] = shr(res2[j], 2);
+        for (j = 0; j < L_SUBFR; j++) scal_res2[j] = static_cast<Word16>(detail::asr(res2[j], 2));  // shr(res2[j], 2)
 
         pit_pst_filt(res2, scal_res2, t0_min, t0_max, L_SUBFR, res2_pst);
 
@@ -64,13 +66,9 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Set_zero(&h[MP1], L_H - MP1);
         Syn_filt(Ap4, h, h, L_H, &h[MP1], 0);
 
-        L_tmp = L_mult(h[0], h[0]);
-        for (i = 1; i < L_H; i++) L_tmp = L_mac(L_tmp, h[i], h[i]);
-        temp1 = extract_h(L_tmp);
-
-        L_tmp = L_mult(h[0], h[1]);
-        for (i = 1; i < L_H - 1; i++) L_tmp = L_mac(L_tmp, h[i], h[i + 1]);
-        temp2 = extract_h(L_tmp);
+        // L_mult(u, v) is L_mac(0, u, v): both chains start at 0.
+        temp1 = extract_h(k.mac_chain(0, h, h, L_H, overflow_flag));
+        temp2 = extract_h(k.mac_chain(0, h, h + 1, L_H - 1, overflow_flag));
 
         // temp2 <= temp1 (Cauchy-Schwarz; h[0] = 4096 keeps temp1 >= 512), so div_s is valid.
         if (temp2 <= 0) {
@@ -102,30 +100,21 @@ void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Wo
     Word16 i, j, t0;
     Word16 g0, gain, cmax, en, en0;
     Word32 corr, cor_max, ener, ener0, temp;
-    const Word16* p;
-    const Word16* p1;
 
     // Strict comparison: of equal correlations the shortest delay stays.
+    const KernelTable& k = kernels();
     cor_max = MIN_32;
     t0 = t0_min;
     for (i = t0_min; i <= t0_max; i++) {
-        corr = 0;
-        p = scal_sig;
-        p1 = &scal_sig[-i];
-        for (j = 0; j < L_subfr; j++) corr = L_mac(corr, *p++, *p1++);
+        corr = k.mac_chain(0, scal_sig, &scal_sig[-i], L_subfr, overflow_flag);
         if (L_sub(corr, cor_max) > 0) {
             cor_max = corr;
             t0 = i;
         }
     }
 
-    ener = 1;
-    p = scal_sig - t0;
-    for (i = 0; i < L_subfr; i++, p++) ener = L_mac(ener, *p, *p);
-
-    ener0 = 1;
-    p = scal_sig;
-    for (i = 0; i < L_subfr; i++, p++) ener0 = L_mac(ener0, *p, *p);
+    ener = k.mac_chain(1, scal_sig - t0, scal_sig - t0, L_subfr, overflow_flag);
+    ener0 = k.mac_chain(1, scal_sig, scal_sig, L_subfr, overflow_flag);
 
     if (cor_max < 0) cor_max = 0;
 
@@ -163,21 +152,25 @@ void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Wo
         }
     }
 
+    OperatorContext op(overflow_flag);  // the flag in a register
     for (i = 0; i < L_subfr; i++) {
         // The delayed product first, as it always was.
-        const Word16 delayed = mult(gain, signal[i - t0]);
-        signal_pst[i] = add(mult(g0, signal[i]), delayed);
+        const Word16 delayed = op.mult(gain, signal[i - t0]);
+        signal_pst[i] = op.add(op.mult(g0, signal[i]), delayed);
     }
+    overflow_flag = op.overflow_flag;
 }
 
 // Tilt compensation x[i] -= g*x[i-1], in place; mem_pre carries the last input.
 void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
     const Word16 last = signal[L - 1];
 
+    OperatorContext op(overflow_flag);  // the flag in a register
     for (Word16 i = static_cast<Word16>(L - 1); i > 0; i--) {  // descending: x[i-1] is still the input
-        signal[i] = sub(signal[i], mult(g, signal[i - 1]));
+        signal[i] = op.sub(signal[i], op.mult(g, signal[i - 1]));
     }
-    signal[0] = sub(signal[0], mult(g, mem_pre));
+    signal[0] = op.sub(signal[0], op.mult(g, mem_pre));
+    overflow_flag = op.overflow_flag;
     mem_pre = last;
 }
 
@@ -191,9 +184,11 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
     // Energies of the signals >> 2 (arithmetic: -1..-3 count as -1).
     const auto energy = [this](const Word16* x, Word16 n) {
         Word32 e = 0;
-        for (Word16 k = 0; k < n; k++) {
-            const Word16 t = shr(x[k], 2);
-            e = L_mac(e, t, t);
+        for (int start = 0; start < n; start += L_SUBFR) {  // one chain, a subframe at a time
+            const int len = n - start < L_SUBFR ? n - start : L_SUBFR;
+            Word16 t[L_SUBFR];
+            for (int k = 0; k < len; k++) t[k] = static_cast<Word16>(detail::asr(x[start + k], 2));  // shr(x, 2)
+            e = kernels().mac_chain(e, t, t, len, overflow_flag);
         }
         return e;
     };
@@ -224,12 +219,15 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
         g0 = mult(i, AGC_FAC1);
     }
 
+    // The same operators on a local flag, so that it stays in a register.
+    OperatorContext op(overflow_flag);
     gain = past_gain;
     for (i = 0; i < l_trm; i++) {
-        gain = mult(gain, AGC_FAC);
-        gain = add(gain, g0);
-        sig_out[i] = extract_h(L_shl(L_mult(sig_out[i], gain), 3));
+        gain = op.mult(gain, AGC_FAC);
+        gain = op.add(gain, g0);
+        sig_out[i] = op.extract_h(op.L_shl(op.L_mult(sig_out[i], gain), 3));
     }
+    overflow_flag = op.overflow_flag;
     past_gain = gain;
 }
 
