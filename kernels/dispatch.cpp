@@ -6,6 +6,7 @@
 
 #include "kernels.h"
 #include "mac_chain.h"
+#include "high_pass.h"
 #include "pred_lt3.h"
 #include "residu.h"
 #include "syn_filt.h"
@@ -99,6 +100,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.syn_filt = syn_filt_reference;
     t.residu = residu_reference;
     t.pred_lt_3 = pred_lt_3_reference;
+    t.high_pass = high_pass_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -106,6 +108,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.syn_filt = syn_filt_scalar;
     t.residu = residu_scalar;
     t.pred_lt_3 = pred_lt_3_scalar;
+    t.high_pass = high_pass_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

@@ -24,6 +24,8 @@
 
 namespace brenvo {
 
+struct HighPassMemory;
+
 // From lowest; the instruction-set levels of one architecture build on each other.
 enum class KernelLevel { reference, scalar, sse2, sse41, avx2, neon };
 
@@ -46,6 +48,10 @@ struct KernelTable {
     // T0 + frac/3 back (frac -1..1), ascending, so short delays read the
     // call's own outputs. overflow as its operators leave it.
     void (*pred_lt_3)(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
+    // The codec's High_pass: lg samples in place through the section b/a
+    // (3 values each) from mem, which it updates. overflow as its operators leave it.
+    void (*high_pass)(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
+                      int output_shift, HighPassMemory& mem, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.
