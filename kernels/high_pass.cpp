@@ -53,16 +53,13 @@ void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, 
         return high_pass_reference(signal, lg, b, a, state_shift, output_shift, mem, overflow);
 
     const int64_t a1 = a[1], a2 = a[2], b0 = b[0], b1 = b[1], b2 = b[2];
-    int64_t y1_hi = mem.y1_hi, y1_lo = mem.y1_lo, y2_hi = mem.y2_hi, y2_lo = mem.y2_lo;
-    int64_t x0 = mem.x0, x1 = mem.x1;
+    HighPassMemory m = mem;
     Word32 flag = overflow;
     for (int i = 0; i < lg; i++) {
-        const int64_t x2 = x1;
-        x1 = x0;
-        x0 = signal[i];
-        // Mpy_32_16(hi, lo, n) = 2 hi n + 2 ((lo n) >> 15); the mults write the flag 0.
-        const int64_t p1 = 2 * (y1_hi * a1 + floor_shift(y1_lo * a1, 15));
-        const int64_t p2 = 2 * (y2_hi * a2 + floor_shift(y2_lo * a2, 15));
+        const int64_t x0 = signal[i], x1 = m.x0, x2 = m.x1;
+        // Mpy_32_16(hi, lo, n) = 2 hi n + 2 ((lo n) >> 15); its mults write the flag 0.
+        const int64_t p1 = 2 * (m.y1_hi * a1 + floor_shift(m.y1_lo * a1, 15));
+        const int64_t p2 = 2 * (m.y2_hi * a2 + floor_shift(m.y2_lo * a2, 15));
         const int64_t s1 = p1 + p2;
         const int64_t s2 = s1 + 2 * x0 * b0;
         const int64_t s3 = s2 + 2 * x1 * b1;
@@ -71,37 +68,23 @@ void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, 
         const int64_t scaled = state * (int64_t{1} << output_shift);
         if ((outside(s1) | outside(s2) | outside(s3) | outside(s4) | outside(state) | outside(scaled)) != 0 ||
             scaled > MAX_32 - 32768) {
-            // Some operator saturates: this sample again with the operators, from the state before it.
-            HighPassMemory before;
-            before.x0 = static_cast<Word16>(x1);
-            before.x1 = static_cast<Word16>(x2);
-            before.y1_hi = static_cast<Word16>(y1_hi);
-            before.y1_lo = static_cast<Word16>(y1_lo);
-            before.y2_hi = static_cast<Word16>(y2_hi);
-            before.y2_lo = static_cast<Word16>(y2_lo);
+            // Some operator saturates: this sample again with the operators.
             OperatorContext op(flag);
             signal[i] = high_pass_exact(signal[i], b, a, static_cast<Word16>(state_shift),
-                                        static_cast<Word16>(output_shift), before, op);
+                                        static_cast<Word16>(output_shift), m, op);
             flag = op.overflow_flag;
-            y2_hi = before.y2_hi;
-            y2_lo = before.y2_lo;
-            y1_hi = before.y1_hi;
-            y1_lo = before.y1_lo;
             continue;
         }
         flag = 0;  // the last mult of the sample wrote 0 and nothing after it saturated
         signal[i] = static_cast<Word16>(floor_shift(scaled + 32768, 16));
-        y2_hi = y1_hi;
-        y2_lo = y1_lo;
-        y1_hi = floor_shift(state, 16);
-        y1_lo = floor_shift(state, 1) & 0x7fff;
+        m.x1 = m.x0;
+        m.x0 = static_cast<Word16>(x0);
+        m.y2_hi = m.y1_hi;
+        m.y2_lo = m.y1_lo;
+        m.y1_hi = static_cast<Word16>(floor_shift(state, 16));
+        m.y1_lo = static_cast<Word16>(floor_shift(state, 1) & 0x7fff);
     }
-    mem.x0 = static_cast<Word16>(x0);
-    mem.x1 = static_cast<Word16>(x1);
-    mem.y1_hi = static_cast<Word16>(y1_hi);
-    mem.y1_lo = static_cast<Word16>(y1_lo);
-    mem.y2_hi = static_cast<Word16>(y2_hi);
-    mem.y2_lo = static_cast<Word16>(y2_lo);
+    mem = m;
     overflow = flag;
 }
 

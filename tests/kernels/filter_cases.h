@@ -1,0 +1,29 @@
+// Inputs for the filter kernels' tests: random and full-scale vectors.
+#ifndef BRENVO_TEST_FILTER_CASES_H
+#define BRENVO_TEST_FILTER_CASES_H
+
+#include <random>
+#include <vector>
+
+#include "g729a_types.h"
+
+namespace brenvo_test {
+
+// n values uniform in [-amplitude, amplitude - 1] (amplitude 32768: every 16-bit value).
+inline std::vector<brenvo::Word16> random_samples(std::mt19937& rng, int n, int amplitude) {
+    std::uniform_int_distribution<int> sample(-amplitude, amplitude - 1);
+    std::vector<brenvo::Word16> v(static_cast<size_t>(n));
+    for (brenvo::Word16& x : v) x = static_cast<brenvo::Word16>(sample(rng));
+    return v;
+}
+
+// n values alternating between a and b.
+inline std::vector<brenvo::Word16> alternating(int n, brenvo::Word16 a, brenvo::Word16 b) {
+    std::vector<brenvo::Word16> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) v[static_cast<size_t>(i)] = i % 2 == 0 ? a : b;
+    return v;
+}
+
+}  // namespace brenvo_test
+
+#endif
