@@ -129,6 +129,16 @@ FAULTS = [
     ("agc: silent output keeps the gain memory", "decoder/g729ade_postfilt.cpp",
      "        past_gain = 0;\n        return;", "        return;"),
 
+    # ---- Fast filter kernels (the versions that run by default) ----
+    ("Syn_filt fast: a step past the cap kept, not made again", "kernels/syn_filt_sse2.cpp",
+     "            if (exceeded) break;", "            (void)exceeded;"),
+    ("Syn_filt fast: the memory left out of the bound", "kernels/syn_filt.h",
+     "    if (mem_max > cap) return {false, 0, 0, 0};", "    (void)mem_max;"),
+    ("Residu fast: the bound always holds (fallback never taken)", "kernels/residu.cpp",
+     "    return taps * x_max <= kUndoubledLimit;", "    return taps * x_max >= 0;"),
+    ("Pred_lt_3 fast: steps run past the bound", "kernels/pred_lt3_sse2.cpp",
+     "j + 8 <= L_subfr && s.largest <= s.cap;", "j + 8 <= L_subfr;"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed && out_removable) std::remove(out_path);\n", ""),

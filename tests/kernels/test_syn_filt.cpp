@@ -62,6 +62,9 @@ TEST(SynFiltKernel, SaturatingInputsMatchReference) {
          std::vector<Word16>(10, 0), 1},
         {"outputs that grow past the bound mid-call", resonant, std::vector<Word16>(40, 300), std::vector<Word16>(10, 0),
          1},
+        // Outputs 0 and 1 leave the bound, and output 2's chain saturates on them and comes back.
+        {"outputs past the bound feed a saturating sum at once", {4096, -32767, 32767, 0, 0, 0, 0, 0, 0, 0, 0},
+         std::vector<Word16>(8, -32768), std::vector<Word16>(10, 0), 1},
         {"saturated memory", kSpeechFilter, std::vector<Word16>(22, 1000), alternating(10, 32767, -32768), 0},
         {"a0 full scale", {32767, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, alternating(40, 32767, -32768),
          std::vector<Word16>(10, 5), 1},
