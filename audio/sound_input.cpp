@@ -6,6 +6,7 @@
 
 #include "audio_error.h"
 #include "sample_convert.h"
+#include "sndfile_descriptor.h"
 #include "sndfile_lock.h"
 
 namespace brenvo::audio {
@@ -26,7 +27,7 @@ SoundInput::SoundInput(const std::string& path, bool raw) : file_(path) {
             pipe_ = std::make_unique<PipeReader>(file_.fd());
             sndfile_ = pipe_->open(SFM_READ, &sf);
         } else {
-            sndfile_ = sf_open_fd(file_.fd(), SFM_READ, &sf, SF_FALSE);
+            sndfile_ = open_sndfile_on_copy(file_.fd(), SFM_READ, &sf, info_.name);
         }
         if (sndfile_ == nullptr) {
             std::string why = sf_strerror(nullptr);

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "audio_error.h"
+#include "sndfile_descriptor.h"
 #include "sndfile_lock.h"
 
 namespace brenvo::audio {
@@ -17,7 +18,7 @@ SoundOutput::SoundOutput(const std::string& path, int format, int rate) : data_(
                                              std::to_string(rate) + " Hz");
     std::lock_guard<std::mutex> hold(sndfile_open_lock());
     if (data_.rewritable()) {
-        sndfile_ = sf_open_fd(data_.fd(), SFM_WRITE, &info, SF_FALSE);
+        sndfile_ = open_sndfile_on_copy(data_.fd(), SFM_WRITE, &info, data_.name());
     } else {
         memory_ = std::make_unique<MemoryFile>();
         sndfile_ = memory_->open(SFM_WRITE, &info);
