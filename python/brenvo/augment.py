@@ -242,6 +242,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
                           progress=not args.quiet)
     except ValueError as e:
         parser.error(str(e))
+    except OSError as e:  # the scheduler cannot be reached, a folder cannot be read
+        sys.stderr.write(f"brenvo.augment: {e}\n")
+        return 1
     except KeyboardInterrupt:
         sys.stderr.write("\ninterrupted: complete outputs are kept; run again to go on\n")
         return 130

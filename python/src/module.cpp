@@ -26,4 +26,6 @@ PYBIND11_MODULE(_brenvo, m) {
 
     brenvo_python::bind_codec_objects(m);
     brenvo_python::bind_audio_functions(m);
+    // Shown as what users import them as.
+    for (const char* name : {"Error", "Encoder", "Decoder", "FileReport"}) m.attr(name).attr("__module__") = "brenvo";
 }

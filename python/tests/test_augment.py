@@ -1,6 +1,6 @@
 """python -m brenvo.augment on a small tree with a local Dask cluster of two
 worker processes: every good output, the failure report, and a second run
-that skips what the first completed."""
+(on a scheduler given by address) that skips what the first completed."""
 import os
 import shutil
 import subprocess
@@ -20,10 +20,10 @@ TREE = {
 }
 
 
-def run(in_dir, out_dir, *extra):
+def run(in_dir, out_dir, *extra, workers=True):
     return subprocess.run(
         [sys.executable, "-m", "brenvo.augment", str(in_dir), str(out_dir), "--loss", "10", "--burst", "2",
-         "--seed", "5", "--workers", "2", *extra],
+         "--seed", "5", *(["--workers", "2"] if workers else []), *extra],
         capture_output=True, text=True, timeout=300, cwd=in_dir)
 
 
@@ -60,11 +60,20 @@ def test_a_tree_on_a_local_cluster_and_a_second_run(tree, tmp_path):
     written = sorted(str(p.relative_to(out_dir)) for p in out_dir.rglob("*") if p.is_file())
     assert written == sorted(rel for rel in TREE if TREE[rel] is not None)  # no temporaries left
 
+    # Again, with one output gone, on a running scheduler: only that file is
+    # coded again, to the same bytes; the others are left alone.
+    redo = out_dir / "a" / "hts1a.wav"
+    first_bytes = redo.read_bytes()
+    redo.unlink()
     stamps = {p: p.stat().st_mtime_ns for p in out_dir.rglob("*") if p.is_file()}
-    second = run(in_dir, out_dir, "-q")
+    from distributed import LocalCluster
+
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
+        second = run(in_dir, out_dir, "-q", "--scheduler", cluster.scheduler_address, workers=False)
     assert second.returncode == 1, second.stderr
-    assert "4 files: 0 coded, 3 skipped (already done), 1 failed" in second.stderr
-    assert {p: p.stat().st_mtime_ns for p in out_dir.rglob("*") if p.is_file()} == stamps
+    assert "4 files: 1 coded, 2 skipped (already done), 1 failed" in second.stderr
+    assert redo.read_bytes() == first_bytes
+    assert {p: p.stat().st_mtime_ns for p in out_dir.rglob("*") if p.is_file() and p != redo} == stamps
 
 
 def test_usage_errors(tree):
