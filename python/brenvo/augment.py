@@ -106,7 +106,8 @@ class Progress:
         speed = summary.audio_seconds / elapsed if elapsed > 0 else 0.0
         line = (f"{done}/{self.total} files, {summary.audio_seconds / 3600:.2f} h of audio, "
                 f"{speed:.0f}x real time, {len(summary.failures)} failed")
-        self.stream.write("\r" + line + ("\n" if final else ""))
+        # Back to the line's start, and the rest of an older, longer line erased.
+        self.stream.write("\r" + line + "\x1b[K" + ("\n" if final else ""))
         self.stream.flush()
 
 

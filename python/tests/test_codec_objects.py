@@ -2,6 +2,7 @@
 frames, closing, wrong inputs and threads."""
 import hashlib
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -148,3 +149,33 @@ def test_one_object_shared_by_threads_codes_each_call_whole(speech):
         t.join()
     reference = brenvo.Encoder()
     assert sorted(outputs) == sorted(reference.encode(frame) for _ in range(40))
+
+
+@pytest.mark.parametrize(
+    "name, call",
+    [
+        ("encode", lambda x: brenvo.Encoder().encode(x)),
+        ("decode", lambda x: brenvo.Decoder().decode(bytes(len(x) // 8))),
+        ("roundtrip", lambda x: brenvo.roundtrip(x, 16000)),
+    ],
+)
+def test_python_threads_run_while_coding(speech, name, call):
+    # With the GIL held through the call, this thread would stand still for
+    # all of it: one gap as long as the call.
+    x = np.tile(whole_frames(speech), 20)
+    done = threading.Event()
+
+    def work():
+        call(x)
+        done.set()
+
+    ticks = []
+    worker = threading.Thread(target=work)
+    started = time.monotonic()
+    worker.start()
+    while not done.is_set():
+        ticks.append(time.monotonic())
+    worker.join()
+    duration = time.monotonic() - started
+    gaps = np.diff([started, *ticks, started + duration])
+    assert gaps.max() < duration / 2, f"{name}: this thread stood still {gaps.max():.3f} s of {duration:.3f} s"
