@@ -11,6 +11,7 @@ figure per hour of processor time.
 """
 import argparse
 import concurrent.futures
+import logging
 import os
 import subprocess
 import sys
@@ -20,6 +21,7 @@ from pathlib import Path
 
 import numpy as np
 import soundfile
+from distributed import Client, LocalCluster
 
 import brenvo
 from brenvo.augment import augment
@@ -76,16 +78,20 @@ def main() -> int:
         print(f"{args.workers} threads in one process:        "
               f"{hours_per_hour(seconds, time.perf_counter() - started)}")
 
-        started = time.perf_counter()
-        summary = augment(Path(tmp) / "in", Path(tmp) / "out", seed=0, workers=args.workers, progress=False,
-                          **SETTINGS)
-        total = time.perf_counter() - started
+        # The cluster augment() would start, made here so that the workers'
+        # processor time can be read before and after.
+        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None,
+                          silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
+            cpu = sum(client.run(time.process_time).values())
+            summary = augment(Path(tmp) / "in", Path(tmp) / "out", seed=0, scheduler=cluster.scheduler_address,
+                              progress=False, **SETTINGS)
+            cpu = sum(client.run(time.process_time).values()) - cpu
         if summary.failures:
             print(f"failures: {summary.failures}", file=sys.stderr)
             return 1
         print(f"local Dask cluster, {args.workers} workers:      "
               f"{hours_per_hour(summary.audio_seconds, summary.wall_seconds)} "
-              f"(files read and written; {total:.1f} s with the cluster's start)")
+              f"(files read and written; {summary.audio_seconds / cpu:.0f} per hour of the workers' processor time)")
     return 0
 
 
