@@ -15,9 +15,9 @@
 
 namespace brenvo::audio {
 
-// Input frames per block, for files and memory alike (the resamplers'
-// output depends on it in its last bits): big enough to keep calls cheap,
-// small enough for a smooth progress display.
+// Input frames per block, for files and memory alike, so that both take the
+// same way through the resamplers: big enough to keep calls cheap, small
+// enough for a smooth progress display and a quick stop.
 constexpr std::size_t kBlockFrames = 4096;
 
 // Interleaved float audio at any rate and channel count to frames. A last
