@@ -25,27 +25,7 @@
 
 namespace brenvo::audio {
 
-// ---- In memory. Samples are interleaved; frames counts samples per channel.
-
-// Encodes to 10-byte frames; a last partial frame is padded with silence.
-std::vector<std::uint8_t> encode(const std::int16_t* samples, std::size_t frames, int channels, int rate);
-std::vector<std::uint8_t> encode(const float* samples, std::size_t frames, int channels, int rate);
-
-// Decodes whole 10-byte frames (ten zero bytes: a lost frame) to mono at
-// rate; with align, the first 40 samples at 8 kHz (the codec delay) are
-// dropped. Throws Error when bytes is not a whole number of frames.
-std::vector<std::int16_t> decode(const std::uint8_t* frames, std::size_t bytes, int rate = 8000,
-                                 bool align = false);
-
-// A telephone channel: encode, lose frames as loss says, decode, resample
-// back. Mono at the input's rate, exactly as long as the input and aligned
-// with it.
-std::vector<std::int16_t> roundtrip(const std::int16_t* samples, std::size_t frames, int channels, int rate,
-                                    const LossSettings& loss = {});
-std::vector<float> roundtrip(const float* samples, std::size_t frames, int channels, int rate,
-                             const LossSettings& loss = {});
-
-// ---- Files.
+// ---- Options and progress.
 
 struct EncodeOptions {
     bool raw_input = false;  // raw 16-bit PCM at 8 kHz (also for names ending .raw or .pcm)
@@ -58,8 +38,9 @@ struct DecodeOptions {
 };
 
 struct RoundtripOptions {
-    bool raw_input = false;
     LossSettings loss;
+    bool align = true;       // take the codec delay out (else the output is late by it)
+    bool raw_input = false;  // files only
 };
 
 // What was coded.
@@ -69,12 +50,39 @@ struct FileReport {
     std::uint64_t lost = 0;   // of them, lost in the channel
 };
 
-// Optional calls from the coding thread: started once the input is open,
-// progressed with the input frames done so far.
+// Optional calls from the coding thread: started once a file input is open,
+// progressed after each block with the input frames done so far (decode:
+// samples at 8 kHz). An exception thrown from either stops the call and
+// propagates; a file output is then not written.
 struct Observer {
     std::function<void(const InputInfo&)> started;
     std::function<void(std::uint64_t frames_done)> progressed;
 };
+
+// ---- In memory. Samples are interleaved; frames counts samples per channel.
+// The input goes through in the same blocks as a file's, so a call gives the
+// samples that the file function gives for the same audio.
+
+// Encodes to 10-byte frames; a last partial frame is padded with silence.
+std::vector<std::uint8_t> encode(const std::int16_t* samples, std::size_t frames, int channels, int rate,
+                                 const Observer& observer = {});
+std::vector<std::uint8_t> encode(const float* samples, std::size_t frames, int channels, int rate,
+                                 const Observer& observer = {});
+
+// Decodes whole 10-byte frames (ten zero bytes: a lost frame) to mono at
+// rate; with align, the first 40 samples at 8 kHz (the codec delay) are
+// dropped. Throws Error when bytes is not a whole number of frames.
+std::vector<std::int16_t> decode(const std::uint8_t* frames, std::size_t bytes, int rate = 8000,
+                                 bool align = false, const Observer& observer = {});
+
+// A telephone channel: encode, lose frames as options.loss says, decode,
+// resample back. Mono at the input's rate and exactly as long as the input.
+std::vector<std::int16_t> roundtrip(const std::int16_t* samples, std::size_t frames, int channels, int rate,
+                                    const RoundtripOptions& options = {}, const Observer& observer = {});
+std::vector<float> roundtrip(const float* samples, std::size_t frames, int channels, int rate,
+                             const RoundtripOptions& options = {}, const Observer& observer = {});
+
+// ---- Files.
 
 // An input with nothing in it, an input that is the output file, a decoder
 // input that ends in a partial frame and every failure to read or write
@@ -85,7 +93,7 @@ FileReport encode_file(const std::string& in, const std::string& out, const Enco
 FileReport decode_file(const std::string& in, const std::string& out, const DecodeOptions& options = {},
                        const Observer& observer = {});
 // The output is in the input's format (raw input: raw output), mono, at the
-// input's rate, as long as the input and aligned with it.
+// input's rate, as long as the input and (with options.align) aligned with it.
 FileReport roundtrip_file(const std::string& in, const std::string& out, const RoundtripOptions& options = {},
                           const Observer& observer = {});
 

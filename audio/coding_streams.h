@@ -15,6 +15,11 @@
 
 namespace brenvo::audio {
 
+// Input frames per block, for files and memory alike, so that both take the
+// same way through the resamplers: big enough to keep calls cheap, small
+// enough for a smooth progress display and a quick stop.
+constexpr std::size_t kBlockFrames = 4096;
+
 // Interleaved float audio at any rate and channel count to frames. A last
 // partial frame is padded with silence.
 class EncodeStream {
@@ -50,11 +55,11 @@ private:
 
 // Interleaved float audio at any rate and channel count through a telephone
 // channel and back: 16-bit mono at the input's rate, aligned with the input
-// and, once finished, exactly as long.
+// when align, and, once finished, exactly as long.
 class RoundtripStream {
 public:
-    RoundtripStream(int rate, int channels, const LossSettings& loss)
-        : to_codec_(rate, channels), channel_(loss), from_codec_(rate) {}
+    RoundtripStream(int rate, int channels, const LossSettings& loss, bool align)
+        : to_codec_(rate, channels), channel_(loss, align), from_codec_(rate) {}
     void push(const float* interleaved, std::size_t frames, std::vector<std::int16_t>& out);
     void finish(std::vector<std::int16_t>& out);
 

@@ -16,10 +16,6 @@ namespace brenvo::audio {
 
 namespace {
 
-// Input frames per block: big enough to keep calls cheap, small enough for
-// a smooth progress display.
-constexpr std::size_t kBlockFrames = 4096;
-
 void refuse_same_file(const InputFile& in, const std::string& out) {
     if (in.is(out)) throw Error(output_name(out) + ": is the input file");
 }
@@ -103,7 +99,7 @@ FileReport roundtrip_file(const std::string& in, const std::string& out, const R
                           const Observer& observer) {
     SoundInput input(in, options.raw_input || has_raw_extension(in));
     check_input(input, out, observer);
-    RoundtripStream stream(input.info().rate, input.info().channels, options.loss);
+    RoundtripStream stream(input.info().rate, input.info().channels, options.loss, options.align);
     SoundOutput output(out, input.info().format, input.info().rate);
     return code_all<std::int16_t>(input, observer, stream, output);
 }

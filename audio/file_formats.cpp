@@ -3,6 +3,8 @@
 #include <sndfile.h>
 #include <strings.h>
 
+#include <iterator>
+
 namespace brenvo::audio {
 
 namespace {
@@ -27,9 +29,21 @@ bool ends_with(const std::string& s, const char* ending) {
     return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, ending) == 0;
 }
 
+const char* const kRawExtensions[] = {".raw", ".pcm"};
+
 }  // namespace
 
-bool has_raw_extension(const std::string& path) { return ends_with(path, ".raw") || ends_with(path, ".pcm"); }
+bool has_raw_extension(const std::string& path) {
+    for (const char* e : kRawExtensions)
+        if (ends_with(path, e)) return true;
+    return false;
+}
+
+std::vector<std::string> audio_extensions() {
+    std::vector<std::string> all(std::begin(kRawExtensions), std::end(kRawExtensions));
+    for (const Named& n : kFormats) all.push_back(n.extension);
+    return all;
+}
 
 int format_for_name(const std::string& path) {
     for (const Named& n : kFormats)

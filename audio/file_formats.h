@@ -3,6 +3,7 @@
 #define BRENVO_AUDIO_FILE_FORMATS_H
 
 #include <string>
+#include <vector>
 
 namespace brenvo::audio {
 
@@ -14,6 +15,10 @@ bool has_raw_extension(const std::string& path);
 // usual endings (any case), 16-bit where there is a choice; 0 (raw 16-bit
 // PCM) for any other name.
 int format_for_name(const std::string& path);
+
+// The endings above and the raw ones, lower case with the dot (".wav"): the
+// names taken for audio when a folder of recordings is searched.
+std::vector<std::string> audio_extensions();
 
 }  // namespace brenvo::audio
 

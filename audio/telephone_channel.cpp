@@ -2,21 +2,23 @@
 
 namespace brenvo::audio {
 
-TelephoneChannel::TelephoneChannel(const LossSettings& loss) : loss_(loss), decoder_(kCodecDelay) {}
+TelephoneChannel::TelephoneChannel(const LossSettings& loss, bool align)
+    : loss_(loss), decoder_(align ? kCodecDelay : 0), skip_(align ? kCodecDelay : 0) {}
 
 void TelephoneChannel::push(const std::int16_t* samples, std::size_t n, std::vector<std::int16_t>& out) {
     encoder_.push(samples, n, frames_buffer_);
     transmit(out);
 }
 
-// The last input samples leave the decoder only kCodecDelay samples later:
-// the encoder is padded with silence to cover them, and the output cut to
-// the input's length.
+// When aligned, the last input samples leave the decoder only kCodecDelay
+// samples later: the encoder is padded with silence to cover them. The
+// output is cut to the input's length.
 void TelephoneChannel::finish(std::vector<std::int16_t>& out) {
     const std::size_t before = out.size();
     const std::uint64_t wanted = encoder_.samples_in();
-    const std::uint64_t sent = frames_ > 0 ? frames_ * BRENVO_FRAME_SAMPLES - kCodecDelay : 0;
-    encoder_.finish(frames_buffer_, wanted + kCodecDelay);
+    const std::uint64_t decoded = frames_ * BRENVO_FRAME_SAMPLES;
+    const std::uint64_t sent = decoded > skip_ ? decoded - skip_ : 0;
+    encoder_.finish(frames_buffer_, wanted + skip_);
     transmit(out);
     out.resize(before + static_cast<std::size_t>(wanted - sent));
 }

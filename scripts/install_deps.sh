@@ -5,7 +5,8 @@
 # Groups: build (library and frame tools), tool (the brenvo tool, its manual
 # pages and the demo's pictures), test (the test suite), speech (the
 # recordings the demo, golden tests and benchmarks use), bench (benchmarks),
-# ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu).
+# ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu),
+# python (the Python binding, its tests and the Dask augmentation).
 # As root, missing packages are installed
 # with apt-get; otherwise the one apt-get line to run is printed and the
 # script fails. Off Debian (no dpkg) it only lists what the job needs.
@@ -20,8 +21,10 @@ packages_of() {
     bench) echo libbenchmark-dev ;;
     ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
     cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
+    python) echo python3-dev python3-numpy python3-pybind11 pybind11-dev python3-setuptools python3-wheel \
+      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile ;;
     *)
-      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross)" >&2
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python)" >&2
       return 1
       ;;
   esac
@@ -32,7 +35,7 @@ if [ "${1:-}" = --list ]; then
   list_only=true
   shift
 fi
-[ $# -gt 0 ] || { sed -n '3,11p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '3,12p' "$0" >&2; exit 2; }
 
 wanted=()
 for group in "$@"; do
