@@ -116,6 +116,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.syn_filt = syn_filt_sse2;
         t.residu = residu_sse2;
         t.pred_lt_3 = pred_lt_3_sse2;
+        t.high_pass = high_pass_sse2;
     }
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;

@@ -1,14 +1,25 @@
 // The second-order pole-zero section of the input and output high-pass
 // filters, in every version (see KernelTable::high_pass).
 //
-// The fast version runs each sample in 64-bit arithmetic and checks every
-// partial sum the operators would have saturated, then stores the state in
-// the same split form; a sample whose check fails is made again with the
-// exact operators. Mpy_32_16's multiplies of the low half (0..32767) never
-// saturate, and its first product only for -32768 * -32768, which a
-// coefficient of -32768 makes possible: such calls take the reference.
+// The state y (32 bits) is kept split as hi = y >> 16, lo = (y >> 1) & 0x7fff,
+// so Mpy_32_16(hi, lo, a) = 2 ((yh a) >> 15) with yh = hi * 32768 + lo, and a
+// sample is L_tmp = 2 S with
+//     S = ((yh1 a1) >> 15) + ((yh2 a2) >> 15) + x0 b0 + x1 b1 + x2 b2.
+// The fast versions take the x terms (the FIR part) ahead of the recursion
+// and run S in plain arithmetic. Sums of magnitudes bound every partial sum
+// of the operators: with X the largest input magnitude of a block, no
+// operator before the shifts saturates while |yh1|, |yh2| <= H,
+//     H (|a1| + |a2|) / 16384 + 4 + 2 X (|b0| + |b1| + |b2|) <= MAX_32.
+// One compare per sample keeps S in a window where the shifts and the
+// rounding do not saturate either and the next yh (S << state_shift) stays
+// within H. A sample outside it is made with the operators; the fast loop
+// picks up again once both states are back within H. A coefficient of -32768
+// (whose product with -32768 saturates alone) or an unusual shift sends the
+// whole call to the reference.
 #ifndef BRENVO_HIGH_PASS_H
 #define BRENVO_HIGH_PASS_H
+
+#include <cstdint>
 
 #include "g729a_types.h"
 
@@ -20,6 +31,40 @@ void high_pass_reference(Word16* signal, int lg, const Word16* b, const Word16* 
                          int output_shift, HighPassMemory& mem, Word32& overflow);
 void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                       int output_shift, HighPassMemory& mem, Word32& overflow);
+void high_pass_sse2(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
+                    int output_shift, HighPassMemory& mem, Word32& overflow);
+
+// Samples per block of the fast versions (a frame).
+constexpr int kHighPassBlock = 80;
+
+// What the fast versions need of a call's coefficients and shifts.
+struct HighPassSection {
+    bool fast;           // no coefficient of -32768, shifts 0..15
+    int64_t a1, a2;
+    int64_t b_sum;       // |b0| + |b1| + |b2|
+    int64_t a_sum;       // |a1| + |a2|
+    int state_shift;
+    int output_shift;
+};
+
+HighPassSection high_pass_section(const Word16* b, const Word16* a, int state_shift, int output_shift);
+
+// in[0..n+1] of a block of n samples (see high_pass_block).
+void high_pass_block_input(Word16* in, const Word16* signal, int n, const HighPassMemory& mem);
+
+// One block of n <= kHighPassBlock samples: in[k + 2] is input k and in[0],
+// in[1] are mem.x1, mem.x0; fir[k] = in[k + 2] b0 + in[k + 1] b1 + in[k] b2
+// (made only when the block's largest input magnitude x_max allows the fast
+// loop: see high_pass_block_fits). Writes the outputs to signal[0..n-1] and
+// updates mem and flag as the operators would.
+void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir, int32_t x_max,
+                     const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
+                     Word32& flag);
+
+// True when x_max leaves room for the fast loop (else fir is not read).
+static inline bool high_pass_block_fits(const HighPassSection& section, int32_t x_max) {
+    return section.fast && 2 * x_max * section.b_sum + 4 <= MAX_32;
+}
 
 }  // namespace brenvo
 

@@ -13,13 +13,19 @@
 # Environment: BUILD_DIR (default build-count), SPEECH_DIR (default
 #   /usr/share/codec2/raw), TOP (functions listed, default 20), RECORDINGS
 #   (names of a few recordings in SPEECH_DIR without .raw, separated by
-#   spaces, for quick counts on a subset; default all of them).
+#   spaces, for quick counts on a subset; default all of them), SIDES
+#   ("enc dec" by default; "dec" counts only the decoder and makes its
+#   input with the encoder outside valgrind, "enc" only the encoder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-count}
 speech=${SPEECH_DIR:-/usr/share/codec2/raw}
 top=${TOP:-20}
 levels=${*:-default}
+sides=${SIDES:-enc dec}
+case " $sides " in *" enc "*) count_enc=1 ;; *) count_enc=0 ;; esac
+case " $sides " in *" dec "*) count_dec=1 ;; *) count_dec=0 ;; esac
+[ $((count_enc + count_dec)) -gt 0 ] || { echo "SIDES names neither enc nor dec" >&2; exit 2; }
 
 for tool in valgrind callgrind_annotate cmake; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (Debian: valgrind, cmake)" >&2; exit 2; }
@@ -74,16 +80,23 @@ summary=()
 for level in $levels; do
   if [ "$level" = default ]; then unset BRENVO_KERNEL_LEVEL; else export BRENVO_KERNEL_LEVEL=$level; fi
   mkdir -p "$work/$level/bits"
-  count Brenvo_encoder "$work/$level/enc.out" encode "$work/$level/bits" "${inputs[@]}"
-  count Brenvo_decoder "$work/$level/dec.out" decode "$work/$level/bits"/*.bit
+  enc=- dec=-
+  if [ $count_enc = 1 ]; then
+    count Brenvo_encoder "$work/$level/enc.out" encode "$work/$level/bits" "${inputs[@]}"
+    enc=$(( $(total "$work/$level/enc.out") / $(reported "$work/$level/enc.out.txt" frames) ))
+  else
+    "$driver" encode "$work/$level/bits" "${inputs[@]}" >"$work/$level/enc.out.txt"
+  fi
   enc_frames=$(reported "$work/$level/enc.out.txt" frames)
   active=$(reported "$work/$level/enc.out.txt" "kernel level")
-  enc=$(( $(total "$work/$level/enc.out") / enc_frames ))
-  dec=$(( $(total "$work/$level/dec.out") / $(reported "$work/$level/dec.out.txt" frames) ))
+  if [ $count_dec = 1 ]; then
+    count Brenvo_decoder "$work/$level/dec.out" decode "$work/$level/bits"/*.bit
+    dec=$(( $(total "$work/$level/dec.out") / $(reported "$work/$level/dec.out.txt" frames) ))
+  fi
   echo "== level $level (kernels: $active): ${#inputs[@]} recordings, $enc_frames frames"
   echo "encoder: $enc instructions per frame"
   echo "decoder: $dec instructions per frame"
-  for side in enc dec; do
+  for side in $sides; do
     for inclusive in yes no; do
       [ "$inclusive" = yes ] && kind=inclusive || kind=self
       echo "-- $side, top $top functions, $kind (instructions over all frames)"
