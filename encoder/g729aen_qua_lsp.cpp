@@ -1,6 +1,7 @@
 // LSP quantizer: switched MA prediction (two modes) with a two-stage split
 // vector quantizer in the LSF domain (Q13). 18 bits per frame.
 #include "G729AEncoder.h"
+#include "kernels.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -103,19 +104,7 @@ void G729AEncoder::Relspwed(const Word16 lsp[], const Word16 wegt[], Word16 lspq
 
 // Unweighted first stage over all 128 rows; the lowest index wins a tie.
 void G729AEncoder::Lsp_pre_select(const Word16 rbuf[], const Word16 cb1[][M], Word16* cand) {
-    Word32 L_dmin = MAX_32;
-    *cand = 0;
-    for (Word16 i = 0; i < NC0; i++) {
-        Word32 L_tmp = 0;
-        for (Word16 j = 0; j < M; j++) {
-            const Word16 tmp = sub(rbuf[j], cb1[i][j]);
-            L_tmp = L_mac(L_tmp, tmp, tmp);
-        }
-        if (L_sub(L_tmp, L_dmin) < 0) {
-            L_dmin = L_tmp;
-            *cand = i;
-        }
-    }
+    *cand = kernels().lsp_pre_select(rbuf, cb1, overflow_flag);
 }
 
 // Weighted second stage, lower half (coefficients 0..4) against one first-stage row.

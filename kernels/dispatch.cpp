@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kernels.h"
+#include "lsp_search.h"
 #include "mac_chain.h"
 
 namespace brenvo {
@@ -92,9 +93,13 @@ KernelLevel choose_kernel_level(const char* request, KernelLevel best) {
 KernelTable kernel_table(KernelLevel level) {
     KernelTable t;
     t.mac_chain = mac_chain_reference;
+    // ---- encoder frame analysis ----
+    t.lsp_pre_select = lsp_pre_select_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
+    // ---- encoder frame analysis ----
+    t.lsp_pre_select = lsp_pre_select_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -102,9 +107,17 @@ KernelTable kernel_table(KernelLevel level) {
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;
     }
+    // ---- encoder frame analysis ----
+    if (at_least(level, KernelLevel::avx2)) {
+        t.lsp_pre_select = lsp_pre_select_avx2;
+    }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {
         t.mac_chain = mac_chain_neon;
+    }
+    // ---- encoder frame analysis ----
+    if (at_least(level, KernelLevel::neon)) {
+        t.lsp_pre_select = lsp_pre_select_neon;
     }
 #endif
     return t;

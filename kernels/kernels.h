@@ -31,6 +31,12 @@ struct KernelTable {
     // acc after the chain acc = L_mac(acc, x[i], y[i]) for i = 0..n-1. Sets
     // overflow to 1 when a step saturates and leaves it alone otherwise.
     Word32 (*mac_chain)(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow);
+
+    // ---- encoder frame analysis ----
+    // First stage of the LSP quantizer: the index of the row of cb1 (NC0 rows)
+    // nearest to rbuf, the first of equal ones; the flag as the search's
+    // sub/L_mac/L_sub steps leave it.
+    Word16 (*lsp_pre_select)(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.
