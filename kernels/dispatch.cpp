@@ -7,6 +7,7 @@
 #include "kernels.h"
 #include "lsp_search.h"
 #include "mac_chain.h"
+#include "pitch_ol.h"
 
 namespace brenvo {
 
@@ -95,11 +96,13 @@ KernelTable kernel_table(KernelLevel level) {
     t.mac_chain = mac_chain_reference;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_reference;
+    t.pitch_ol = pitch_ol_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_scalar;
+    t.pitch_ol = pitch_ol_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -110,6 +113,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- encoder frame analysis ----
     if (at_least(level, KernelLevel::avx2)) {
         t.lsp_pre_select = lsp_pre_select_avx2;
+        t.pitch_ol = pitch_ol_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {
@@ -118,6 +122,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- encoder frame analysis ----
     if (at_least(level, KernelLevel::neon)) {
         t.lsp_pre_select = lsp_pre_select_neon;
+        t.pitch_ol = pitch_ol_neon;
     }
 #endif
     return t;
