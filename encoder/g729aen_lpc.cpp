@@ -10,41 +10,6 @@ namespace brenvo {
 namespace {
 constexpr Word16 NC_POL = M / 2;          // order of the reduced sum/difference polynomials
 constexpr Word16 RC_LIMIT = 32750;        // |k| above this (0.99945 in Q15) is unstable
-
-// Shared body of Chebps_11 and Chebps_10: one_hi is 1.0 as a high half,
-// two_x the multiplier that makes 2x, final_shift the step to Q30.
-Word16 cheb_eval(G729AEncoder& e, Word16 x, const Word16 f[], Word16 n, Word16 one_hi,
-                 Word16 two_x, Word16 final_shift) {
-    Word16 b0_h, b0_l, b1_h, b1_l;
-    Word16 b2_h = one_hi;
-    Word16 b2_l = 0;
-
-    Word32 t0 = e.L_mult(x, two_x);
-    t0 = e.L_mac(t0, f[1], 4096);  // 2x + f[1]
-    e.L_Extract(t0, &b1_h, &b1_l);
-
-    for (Word16 i = 2; i < n; i++) {
-        t0 = e.Mpy_32_16(b1_h, b1_l, x);
-        t0 = e.L_shl(t0, 1);  // 2x*b1
-        t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
-        t0 = e.L_msu(t0, b2_l, 1);  // - b2
-        t0 = e.L_mac(t0, f[i], 4096);  // + f[i]
-        e.L_Extract(t0, &b0_h, &b0_l);
-        b2_h = b1_h;
-        b2_l = b1_l;
-        b1_h = b0_h;
-        b1_l = b0_l;
-    }
-
-    t0 = e.Mpy_32_16(b1_h, b1_l, x);  // x*b1, not doubled
-    t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
-    t0 = e.L_msu(t0, b2_l, 1);
-    t0 = e.L_mac(t0, f[n], 2048);  // + f[n]/2
-
-    t0 = e.L_shl(t0, final_shift);  // saturating
-    return e.extract_h(t0);
-}
-
 }  // namespace
 
 // r[0..m] of the windowed 240 samples, normalised, in split form.
@@ -293,16 +258,15 @@ void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]
     }
 }
 
-// T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward
-// recursion b_k = 2x b_(k+1) - b_(k+2) + f[k], running terms in split form.
+// T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 (kernels/chebyshev.cpp).
 // Q11 coefficients run in Q24 (1.0 = 256 << 16), Q10 ones in Q23; the final
 // shift brings either to Q30, so the high half is the Q14 result.
 Word16 G729AEncoder::Chebps_11(Word16 x, const Word16 f[], Word16 n) {
-    return cheb_eval(*this, x, f, n, 256, 512, 6);
+    return kernels().chebyshev(x, f, n, 256, 512, 6, overflow_flag);
 }
 
 Word16 G729AEncoder::Chebps_10(Word16 x, const Word16 f[], Word16 n) {
-    return cheb_eval(*this, x, f, n, 128, 256, 7);
+    return kernels().chebyshev(x, f, n, 128, 256, 7, overflow_flag);
 }
 
 }  // namespace brenvo

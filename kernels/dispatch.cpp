@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chebyshev.h"
 #include "kernels.h"
 #include "lsp_search.h"
 #include "mac_chain.h"
@@ -97,12 +98,14 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_reference;
     t.pitch_ol = pitch_ol_reference;
+    t.chebyshev = chebyshev_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_scalar;
     t.pitch_ol = pitch_ol_scalar;
+    t.chebyshev = chebyshev_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

@@ -40,6 +40,10 @@ struct KernelTable {
     // Open-loop pitch delay of signal[-pit_max .. L_frame-1] (pit_max + L_frame
     // at most 223); the flag as the search's operators leave it.
     Word16 (*pitch_ol)(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow);
+    // The Chebyshev series of f[1..n] at x (Q15) for the LSP root search, the
+    // recursion's constants one_hi, two_x and final_shift given (Q14 result).
+    Word16 (*chebyshev)(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
+                        Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.
