@@ -97,6 +97,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.mac_chain = mac_chain_reference;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_reference;
+    t.lsp_select_half = lsp_select_half_reference;
     t.pitch_ol = pitch_ol_reference;
     t.chebyshev = chebyshev_reference;
     if (level == KernelLevel::reference) return t;
@@ -104,6 +105,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.mac_chain = mac_chain_scalar;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_scalar;
+    t.lsp_select_half = lsp_select_half_scalar;
     t.pitch_ol = pitch_ol_scalar;
     t.chebyshev = chebyshev_scalar;
 #if defined(BRENVO_KERNELS_X86)
@@ -116,6 +118,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- encoder frame analysis ----
     if (at_least(level, KernelLevel::avx2)) {
         t.lsp_pre_select = lsp_pre_select_avx2;
+        t.lsp_select_half = lsp_select_half_avx2;
         t.pitch_ol = pitch_ol_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)

@@ -37,6 +37,11 @@ struct KernelTable {
     // nearest to rbuf, the first of equal ones; the flag as the search's
     // sub/L_mac/L_sub steps leave it.
     Word16 (*lsp_pre_select)(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow);
+    // Second stage over coefficients lo..hi-1: the index of the row of cb2
+    // (NC1 rows) nearest to rbuf - row in the weighted sense, the first of
+    // equal ones; the flag as the search's operators leave it.
+    Word16 (*lsp_select_half)(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
+                              int lo, int hi, Word32& overflow);
     // Open-loop pitch delay of signal[-pit_max .. L_frame-1] (pit_max + L_frame
     // at most 223); the flag as the search's operators leave it.
     Word16 (*pitch_ol)(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow);

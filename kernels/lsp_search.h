@@ -12,6 +12,12 @@
 // the flag; the comparisons of two non-negative distances cannot saturate),
 // so fast versions run that row with the operators.
 //
+// Second stage, one half (coefficients lo..hi-1): with t = sub(buf[j],
+// cb2[k][j]) and buf = sub(rbuf, row), the chain adds L_mult(mult(wegt[j], t),
+// t). With every weight >= 0, mult(w, t) = floor(w t / 2^15) has the sign of t
+// (or is 0) and cannot be -32768, so again every product is >= 0 and the same
+// capped sums and first minimum apply; negative weights take the reference.
+//
 // Instruction-set files include only this header and their intrinsics.
 #ifndef BRENVO_LSP_SEARCH_H
 #define BRENVO_LSP_SEARCH_H
@@ -25,7 +31,14 @@ Word16 lsp_pre_select_scalar(const Word16* rbuf, const Word16 (*cb1)[M], Word32&
 Word16 lsp_pre_select_avx2(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow);
 Word16 lsp_pre_select_neon(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow);
 
-// The cap of the first-stage sums of squares, 2^30.
+Word16 lsp_select_half_reference(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
+                                 int lo, int hi, Word32& overflow);
+Word16 lsp_select_half_scalar(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
+                              int lo, int hi, Word32& overflow);
+Word16 lsp_select_half_avx2(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
+                            int lo, int hi, Word32& overflow);
+
+// The cap of the sums of products, 2^30.
 constexpr uint32_t kLspDistanceCap = 1u << 30;
 
 // A first-stage codebook with coefficients 2p and 2p + 1 of each row side by
@@ -35,6 +48,25 @@ constexpr uint32_t kLspDistanceCap = 1u << 30;
 struct LspPairBook {
     uint32_t pair[M / 2][NC0];
 };
+
+// A second-stage codebook in the same pair layout, per half: pairs 0..2 hold
+// coefficients (0, 1), (2, 3), (4, none), pairs 3..5 hold (5, 6), (7, 8),
+// (9, none); a missing coefficient is 0 (its weight is taken as 0 as well).
+struct LspHalfBook {
+    uint32_t pair[6][NC1];
+};
+
+// The coefficients of pair q of a half book, the second -1 where none.
+static inline int lsp_half_first(int q) { return q < 3 ? 2 * q : 2 * q - 1; }
+static inline int lsp_half_second(int q) { return q == 2 || q == 5 ? -1 : lsp_half_first(q) + 1; }
+
+// The half layout of cb2: the shared one of the codec's own codebook, else
+// written into scratch.
+const LspHalfBook& lsp_half_book(const Word16 (*cb2)[M], LspHalfBook& scratch);
+
+// The flag the reference leaves after a second-stage search.
+Word32 lsp_select_half_flag(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M], int lo,
+                            int hi);
 
 // The pair layout of cb1: the shared one of the codec's own codebook, else
 // written into scratch.
