@@ -100,6 +100,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_select_half = lsp_select_half_reference;
     t.pitch_ol = pitch_ol_reference;
     t.chebyshev = chebyshev_reference;
+    t.lsp_roots = lsp_roots_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -108,6 +109,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_select_half = lsp_select_half_scalar;
     t.pitch_ol = pitch_ol_scalar;
     t.chebyshev = chebyshev_scalar;
+    t.lsp_roots = lsp_roots_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -119,6 +121,7 @@ KernelTable kernel_table(KernelLevel level) {
     if (at_least(level, KernelLevel::avx2)) {
         t.lsp_pre_select = lsp_pre_select_avx2;
         t.lsp_select_half = lsp_select_half_avx2;
+        t.lsp_roots = lsp_roots_avx2;
         t.pitch_ol = pitch_ol_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)

@@ -24,6 +24,8 @@
 
 namespace brenvo {
 
+struct ChebyshevScale;  // chebyshev.h
+
 // From lowest; the instruction-set levels of one architecture build on each other.
 enum class KernelLevel { reference, scalar, sse2, sse41, avx2, neon };
 
@@ -49,6 +51,10 @@ struct KernelTable {
     // recursion's constants one_hi, two_x and final_shift given (Q14 result).
     Word16 (*chebyshev)(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
                         Word32& overflow);
+    // The LSP root search on the reduced polynomials f1, f2 (f[1..5]) in the
+    // given scale: 10 roots into lsp, or old_lsp whole if fewer are found.
+    void (*lsp_roots)(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
+                      const Word16* old_lsp, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

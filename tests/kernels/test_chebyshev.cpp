@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 
+#include "G729AEncoder.h"
+#include "chebyshev.h"
 #include "level_check.h"
 
 using brenvo::KernelTable;
+using brenvo::M;
 using brenvo::MAX_16;
 using brenvo::MIN_16;
 using brenvo::Word16;
@@ -81,6 +87,82 @@ TEST(Chebyshev, FallbackIsTakenAndExact) {
     const Word16 exact = brenvo::kernel_table(brenvo::KernelLevel::reference).chebyshev(MAX_16, f.data(), 5, 256, 512, 6, flag);
     EXPECT_NE(exact, MAX_16) << "the plain recursion is right here: the fallback proves nothing";
     expect_chebyshev_matches_reference("full scale", MAX_16, f);
+}
+
+using Lsp = std::array<Word16, M>;
+
+const Lsp kOldLsp = {30001, 26001, 21001, 15001, 8001, 1, -7999, -14999, -20999, -25999};
+
+void expect_roots_match_reference(const std::string& name, const Poly& f1, const Poly& f2) {
+    for (const brenvo::ChebyshevScale* scale : {&brenvo::kChebyshevQ11, &brenvo::kChebyshevQ10})
+        brenvo_test::expect_levels_match_reference(
+            name + (scale == &brenvo::kChebyshevQ11 ? ", Q11" : ", Q10"), [&](const KernelTable& t, Word32& flag) {
+                Lsp lsp{};
+                t.lsp_roots(f1.data(), f2.data(), *scale, lsp.data(), kOldLsp.data(), flag);
+                return lsp;
+            });
+}
+
+// The reduced polynomials of the filter with these LSPs, as the root search
+// gets them (sum and difference of mirrored coefficients, halved, with the
+// trivial roots removed), scaled by 2^shift against Q11.
+std::pair<Poly, Poly> polynomials(const Lsp& lsp, int shift) {
+    brenvo::G729AEncoder enc;
+    Word16 a[M + 1];
+    enc.Lsp_Az(lsp.data(), a);
+    Poly f1{}, f2{};
+    f1[0] = f2[0] = static_cast<Word16>(2048 >> shift);
+    for (int i = 0; i < 5; i++) {
+        f1[i + 1] = static_cast<Word16>(((a[i + 1] + a[M - i]) >> (1 + shift)) - f1[i]);
+        f2[i + 1] = static_cast<Word16>(((a[i + 1] - a[M - i]) >> (1 + shift)) + f2[i]);
+    }
+    return {f1, f2};
+}
+
+// Real filters (from random ordered LSPs, some with close pairs), in both
+// scales, and polynomials of any coefficients, which mostly have fewer than
+// ten roots and break the bound at some grid points.
+TEST(LspRoots, FiltersAndRandomPolynomialsMatchReference) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> angle(300, 32000), any(MIN_16, MAX_16);
+    for (int n = 0; n < 150; n++) {
+        std::array<int, M> w;
+        for (int& v : w) v = angle(rng);
+        std::sort(w.begin(), w.end());
+        if (n % 3 == 0) w[4] = w[5] - 40;  // a narrow formant
+        Lsp lsp;
+        for (int i = 0; i < M; i++) lsp[i] = static_cast<Word16>(32767 * std::cos(w[i] * M_PI / 32768));
+        const auto [f1, f2] = polynomials(lsp, n % 2);
+        expect_roots_match_reference("filter " + std::to_string(n), f1, f2);
+    }
+    for (int n = 0; n < 60; n++) {
+        Poly f1{}, f2{};
+        for (int i = 1; i < 6; i++) {
+            f1[i] = static_cast<Word16>(any(rng) >> (n % 4 * 2));
+            f2[i] = static_cast<Word16>(any(rng) >> (n % 4 * 2));
+        }
+        expect_roots_match_reference("random coefficients " + std::to_string(n), f1, f2);
+    }
+}
+
+// Full-scale coefficients break the bound at grid points (see the fallback
+// of the evaluation above): the fast search must not take that polynomial's
+// grid values from its table but evaluate it point by point. With the first
+// pair below, the plain values would find ten roots where the exact search
+// finds fewer and keeps the old vector.
+TEST(LspRoots, FallbackIsTakenAndExact) {
+    const Poly f1 = {2048, MIN_16, MAX_16, MIN_16, MIN_16, MAX_16}, f2 = {2048, 3591, 3672, 7186, 8089, 5865};
+    Lsp lsp{};
+    Word32 flag = 0;
+    brenvo::kernel_table(brenvo::KernelLevel::reference)
+        .lsp_roots(f1.data(), f2.data(), brenvo::kChebyshevQ11, lsp.data(), kOldLsp.data(), flag);
+    EXPECT_EQ(lsp, kOldLsp);
+    expect_roots_match_reference("a full-scale polynomial and a real one", f1, f2);
+
+    const Poly full = {0, MAX_16, MAX_16, MAX_16, MAX_16, MAX_16};
+    const auto [g1, g2] = polynomials({30000, 26000, 21000, 15000, 8000, 0, -8000, -15000, -21000, -26000}, 0);
+    expect_roots_match_reference("first polynomial full scale", full, g2);
+    expect_roots_match_reference("second polynomial full scale", g1, full);
 }
 
 }  // namespace
