@@ -1,6 +1,7 @@
 // LP analysis (windowed autocorrelation, lag window, Levinson-Durbin) and the
 // conversion of the LP filter to line spectral pairs.
 #include "G729AEncoder.h"
+#include "chebyshev.h"
 #include "kernels.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
@@ -10,41 +11,6 @@ namespace brenvo {
 namespace {
 constexpr Word16 NC_POL = M / 2;          // order of the reduced sum/difference polynomials
 constexpr Word16 RC_LIMIT = 32750;        // |k| above this (0.99945 in Q15) is unstable
-
-// Shared body of Chebps_11 and Chebps_10: one_hi is 1.0 as a high half,
-// two_x the multiplier that makes 2x, final_shift the step to Q30.
-Word16 cheb_eval(G729AEncoder& e, Word16 x, const Word16 f[], Word16 n, Word16 one_hi,
-                 Word16 two_x, Word16 final_shift) {
-    Word16 b0_h, b0_l, b1_h, b1_l;
-    Word16 b2_h = one_hi;
-    Word16 b2_l = 0;
-
-    Word32 t0 = e.L_mult(x, two_x);
-    t0 = e.L_mac(t0, f[1], 4096);  // 2x + f[1]
-    e.L_Extract(t0, &b1_h, &b1_l);
-
-    for (Word16 i = 2; i < n; i++) {
-        t0 = e.Mpy_32_16(b1_h, b1_l, x);
-        t0 = e.L_shl(t0, 1);  // 2x*b1
-        t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
-        t0 = e.L_msu(t0, b2_l, 1);  // - b2
-        t0 = e.L_mac(t0, f[i], 4096);  // + f[i]
-        e.L_Extract(t0, &b0_h, &b0_l);
-        b2_h = b1_h;
-        b2_l = b1_l;
-        b1_h = b0_h;
-        b1_l = b0_l;
-    }
-
-    t0 = e.Mpy_32_16(b1_h, b1_l, x);  // x*b1, not doubled
-    t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
-    t0 = e.L_msu(t0, b2_l, 1);
-    t0 = e.L_mac(t0, f[n], 2048);  // + f[n]/2
-
-    t0 = e.L_shl(t0, final_shift);  // saturating
-    return e.extract_h(t0);
-}
-
 }  // namespace
 
 // r[0..m] of the windowed 240 samples, normalised, in split form.
@@ -186,9 +152,7 @@ void G729AEncoder::Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Wo
 // found alternately on the cosine grid from +1 towards -1. Coefficients are
 // in Q11; if a sum or difference overflows Q11 the whole frame uses Q10.
 void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]) {
-    Word16 i, j, nf, ip;
-    Word16 xlow, ylow, xhigh, yhigh, xmid, ymid, xint;
-    Word16 x, y, sign, exp;
+    Word16 i, x;
     Word16 f1[NC_POL + 1], f2[NC_POL + 1];
     Word32 t0;
 
@@ -221,88 +185,27 @@ void G729AEncoder::Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]
         return saturated;
     };
 
-    Word16 (G729AEncoder::*cheb)(Word16, const Word16*, Word16) = &G729AEncoder::Chebps_11;
+    const ChebyshevScale* scale = &kChebyshevQ11;
     if (build(2048, 16384)) {
         BRENVO_RARE_PATH(AzLspQ10);
         build(1024, 8192);  // taken as it comes, saturated or not
-        cheb = &G729AEncoder::Chebps_10;
+        scale = &kChebyshevQ10;
     }
 
-    nf = 0;
-    ip = 0;  // 0: looking for a root of f1, 1: of f2
-    const Word16* poly = f1;
-
-    xlow = grid[0];
-    ylow = (this->*cheb)(xlow, poly, NC_POL);
-
-    j = 0;
-    while ((nf < M) && (j < GRID_POINTS)) {
-        j = add(j, 1);
-        xhigh = xlow;
-        yhigh = ylow;
-        xlow = grid[j];
-        ylow = (this->*cheb)(xlow, poly, NC_POL);
-
-        if (L_mult(ylow, yhigh) <= 0) {  // sign change, or a zero at either end
-            for (i = 0; i < 2; i++) {
-                xmid = add(shr(xlow, 1), shr(xhigh, 1));
-                ymid = (this->*cheb)(xmid, poly, NC_POL);
-                if (L_mult(ylow, ymid) <= 0) {
-                    yhigh = ymid;
-                    xhigh = xmid;
-                } else {
-                    ylow = ymid;
-                    xlow = xmid;
-                }
-            }
-
-            // Linear interpolation: xint = xlow - ylow*(xhigh-xlow)/(yhigh-ylow)
-            x = sub(xhigh, xlow);
-            y = sub(yhigh, ylow);
-            if (y == 0) {
-                xint = xlow;
-            } else {
-                sign = y;
-                y = abs_s(y);
-                exp = norm_s(y);
-                y = shl(y, exp);
-                y = div_s(16383, y);  // y >= 16384 here, so always a valid division
-                t0 = L_mult(x, y);
-                t0 = L_shr(t0, sub(20, exp));
-                y = extract_l(t0);  // slope in Q11
-                if (sign < 0) y = negate(y);
-                t0 = L_mult(ylow, y);
-                t0 = L_shr(t0, 11);
-                xint = sub(xlow, extract_l(t0));
-            }
-
-            lsp[nf] = xint;
-            xlow = xint;
-            nf = add(nf, 1);
-
-            ip = static_cast<Word16>(1 - ip);
-            poly = ip ? f2 : f1;
-            ylow = (this->*cheb)(xlow, poly, NC_POL);
-        }
-    }
-
-    // Fewer than 10 roots: keep the previous vector whole.
-    if (sub(nf, M) < 0) {
-        BRENVO_RARE_PATH(AzLspRootFallback);
-        Copy(old_lsp, lsp, M);
-    }
+    kernels().lsp_roots(f1, f2, *scale, lsp, old_lsp, overflow_flag);
 }
 
-// T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward
-// recursion b_k = 2x b_(k+1) - b_(k+2) + f[k], running terms in split form.
+// T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 (kernels/chebyshev.cpp).
 // Q11 coefficients run in Q24 (1.0 = 256 << 16), Q10 ones in Q23; the final
 // shift brings either to Q30, so the high half is the Q14 result.
 Word16 G729AEncoder::Chebps_11(Word16 x, const Word16 f[], Word16 n) {
-    return cheb_eval(*this, x, f, n, 256, 512, 6);
+    return kernels().chebyshev(x, f, n, kChebyshevQ11.one_hi, kChebyshevQ11.two_x, kChebyshevQ11.final_shift,
+                               overflow_flag);
 }
 
 Word16 G729AEncoder::Chebps_10(Word16 x, const Word16 f[], Word16 n) {
-    return cheb_eval(*this, x, f, n, 128, 256, 7);
+    return kernels().chebyshev(x, f, n, kChebyshevQ10.one_hi, kChebyshevQ10.two_x, kChebyshevQ10.final_shift,
+                               overflow_flag);
 }
 
 }  // namespace brenvo

@@ -1,15 +1,10 @@
 // Pitch analysis: the once-per-frame open-loop estimate and the per-subframe
 // closed-loop search with 1/3-sample resolution, its delay coding and gain.
 #include "G729AEncoder.h"
+#include "kernels.h"
 #include "rare_path.h"
 
 namespace brenvo {
-
-namespace {
-
-constexpr int OL_BUF = PIT_MAX + L_FRAME;  // largest pit_max + L_frame accepted
-
-}  // namespace
 
 Word32 G729AEncoder::Dot_Product(const Word16 x[], const Word16 y[], Word16 lg) {
     Word32 sum = 0;
@@ -20,115 +15,7 @@ Word32 G729AEncoder::Dot_Product(const Word16 x[], const Word16 y[], Word16 lg) 
 // signal[-pit_max .. L_frame-1] is read; the result lies in 20..143.
 // Every correlation and energy takes every second sample only.
 Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16 L_frame) {
-    Word16 scal_buf[OL_BUF];
-    Word16* scal_sig = scal_buf + pit_max;  // indexed like signal
-    Word16 i, j, T1, T2, T3, max1, max2, max3;
-    Word32 sum, max, corr;
-
-    // Scale so that the correlations neither saturate nor lose precision.
-    overflow_flag = 0;
-    sum = 0;
-    for (i = static_cast<Word16>(-pit_max); i < L_frame; i = static_cast<Word16>(i + 2))
-        sum = L_mac(sum, signal[i], signal[i]);
-
-    if (overflow_flag == 1) {
-        BRENVO_RARE_PATH(PitchOlOverflow);
-        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = shr(signal[i], 3);
-    } else if (L_sub(sum, 1048576L) < 0) {  // below 2^20
-        BRENVO_RARE_PATH(PitchOlQuiet);
-        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = shl(signal[i], 3);
-    } else {
-        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = signal[i];
-    }
-
-    auto correlate = [&](Word16 d) {
-        Word32 c = 0;
-        for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
-            c = L_mac(c, scal_sig[k], scal_sig[k - d]);
-        return c;
-    };
-    // Section maximum times 1/sqrt(energy at its delay); the energy starts at 1.
-    auto normalise = [&](Word32 m, Word16 T) {
-        Word16 max_h, max_l, ener_h, ener_l;
-        Word32 ener = 1;
-        for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
-            ener = L_mac(ener, scal_sig[k - T], scal_sig[k - T]);
-        ener = Inv_sqrt(ener);
-        L_Extract(m, &max_h, &max_l);
-        L_Extract(ener, &ener_h, &ener_l);
-        return extract_l(Mpy_32(max_h, max_l, ener_h, ener_l));
-    };
-    // Strict comparison: of equal correlations the smaller delay stays.
-    auto search = [&](Word16 first, Word16 last, Word16 step, Word32* best) {
-        Word32 m = MIN_32;
-        Word16 T = first;
-        for (Word16 d = first; d <= last; d = static_cast<Word16>(d + step)) {
-            const Word32 c = correlate(d);
-            if (L_sub(c, m) > 0) {
-                m = c;
-                T = d;
-            }
-        }
-        *best = m;
-        return T;
-    };
-
-    T1 = search(20, 39, 1, &max);
-    max1 = normalise(max, T1);
-
-    T2 = search(40, 79, 1, &max);
-    max2 = normalise(max, T2);
-
-    // Even delays only, then the two odd neighbours of the winner (t+1 first).
-    T3 = search(80, 142, 2, &max);
-    i = T3;
-    corr = correlate(static_cast<Word16>(i + 1));
-    if (L_sub(corr, max) > 0) {
-        max = corr;
-        T3 = static_cast<Word16>(i + 1);
-    }
-    corr = correlate(static_cast<Word16>(i - 1));
-    if (L_sub(corr, max) > 0) {
-        max = corr;
-        T3 = static_cast<Word16>(i - 1);
-    }
-    max3 = normalise(max, T3);
-
-    // Favour a shorter delay whose multiple is the longer one.
-    i = sub(shl(T2, 1), T3);  // 2*T2 - T3
-    j = sub(abs_s(i), 5);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourDouble2);
-        max2 = add(max2, shr(max3, 2));
-    }
-    i = add(i, T2);  // 3*T2 - T3
-    j = sub(abs_s(i), 7);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourTriple2);
-        max2 = add(max2, shr(max3, 2));
-    }
-
-    i = sub(shl(T1, 1), T2);  // 2*T1 - T2
-    j = sub(abs_s(i), 5);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourDouble1);
-        max1 = add(max1, mult(max2, 6554));  // 0.2 in Q15
-    }
-    i = add(i, T1);  // 3*T1 - T2
-    j = sub(abs_s(i), 7);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourTriple1);
-        max1 = add(max1, mult(max2, 6554));
-    }
-
-    if (sub(max1, max2) < 0) {
-        max1 = max2;
-        T1 = T2;
-    }
-    if (sub(max1, max3) < 0) T1 = T3;
-    BRENVO_RARE_PATH_ID(T1 < 40 ? RarePath::PitchOlRange1
-                                : T1 < 80 ? RarePath::PitchOlRange2 : RarePath::PitchOlRange3);
-    return T1;
+    return kernels().pitch_ol(signal, pit_max, L_frame, overflow_flag);
 }
 
 // cur_exc points at the subframe in the excitation history; on return

@@ -1,6 +1,7 @@
 // LSP quantizer: switched MA prediction (two modes) with a two-stage split
 // vector quantizer in the LSF domain (Q13). 18 bits per frame.
 #include "G729AEncoder.h"
+#include "kernels.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -13,30 +14,6 @@ constexpr Word16 PI04 = 1029;   // 0.04*pi in Q13
 constexpr Word16 PI92 = 23677;  // 0.92*pi in Q13
 constexpr Word16 CONST10 = 20480;  // 10.0 in Q11
 constexpr Word16 CONST12 = 19661;  // 1.2 in Q14
-
-// Second-stage search over coefficients lo..hi-1: the row of cb2 nearest to
-// rbuf - row in the weighted sense; the lowest index wins a tie.
-void select_half(G729AEncoder& e, const Word16 rbuf[], const Word16 row[], const Word16 wegt[],
-                 const Word16 cb2[][M], Word16 lo, Word16 hi, Word16* index) {
-    Word16 buf[M];
-    for (Word16 j = lo; j < hi; j++) buf[j] = e.sub(rbuf[j], row[j]);
-
-    Word32 L_dmin = MAX_32;
-    *index = 0;
-    for (Word16 k = 0; k < NC1; k++) {
-        Word32 L_dist = 0;
-        for (Word16 j = lo; j < hi; j++) {
-            const Word16 tmp = e.sub(buf[j], cb2[k][j]);
-            const Word16 tmp2 = e.mult(wegt[j], tmp);
-            L_dist = e.L_mac(L_dist, tmp2, tmp);
-        }
-        if (e.L_sub(L_dist, L_dmin) < 0) {
-            L_dmin = L_dist;
-            *index = k;
-        }
-    }
-}
-
 }  // namespace
 
 void G729AEncoder::Lsp_encw_reset() {
@@ -103,31 +80,19 @@ void G729AEncoder::Relspwed(const Word16 lsp[], const Word16 wegt[], Word16 lspq
 
 // Unweighted first stage over all 128 rows; the lowest index wins a tie.
 void G729AEncoder::Lsp_pre_select(const Word16 rbuf[], const Word16 cb1[][M], Word16* cand) {
-    Word32 L_dmin = MAX_32;
-    *cand = 0;
-    for (Word16 i = 0; i < NC0; i++) {
-        Word32 L_tmp = 0;
-        for (Word16 j = 0; j < M; j++) {
-            const Word16 tmp = sub(rbuf[j], cb1[i][j]);
-            L_tmp = L_mac(L_tmp, tmp, tmp);
-        }
-        if (L_sub(L_tmp, L_dmin) < 0) {
-            L_dmin = L_tmp;
-            *cand = i;
-        }
-    }
+    *cand = kernels().lsp_pre_select(rbuf, cb1, overflow_flag);
 }
 
 // Weighted second stage, lower half (coefficients 0..4) against one first-stage row.
 void G729AEncoder::Lsp_select_1(const Word16 rbuf[], const Word16 row[], const Word16 wegt[],
                                 const Word16 cb2[][M], Word16* index) {
-    select_half(*this, rbuf, row, wegt, cb2, 0, NC, index);
+    *index = kernels().lsp_select_half(rbuf, row, wegt, cb2, 0, NC, overflow_flag);
 }
 
 // Weighted second stage, upper half (coefficients 5..9).
 void G729AEncoder::Lsp_select_2(const Word16 rbuf[], const Word16 row[], const Word16 wegt[],
                                 const Word16 cb2[][M], Word16* index) {
-    select_half(*this, rbuf, row, wegt, cb2, NC, M, index);
+    *index = kernels().lsp_select_half(rbuf, row, wegt, cb2, NC, M, overflow_flag);
 }
 
 // Weighted distortion of a mode's codevector, with the mode's fg_sum applied.

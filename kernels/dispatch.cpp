@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kernels.h"
-#include "mac_chain.h"
+#include "chebyshev.h"
 #include "high_pass.h"
+#include "kernels.h"
+#include "lsp_search.h"
+#include "mac_chain.h"
+#include "pitch_ol.h"
 #include "pred_lt3.h"
 #include "residu.h"
 #include "syn_filt.h"
@@ -101,6 +104,12 @@ KernelTable kernel_table(KernelLevel level) {
     t.residu = residu_reference;
     t.pred_lt_3 = pred_lt_3_reference;
     t.high_pass = high_pass_reference;
+    // ---- encoder frame analysis ----
+    t.lsp_pre_select = lsp_pre_select_reference;
+    t.lsp_select_half = lsp_select_half_reference;
+    t.pitch_ol = pitch_ol_reference;
+    t.chebyshev = chebyshev_reference;
+    t.lsp_roots = lsp_roots_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -109,6 +118,12 @@ KernelTable kernel_table(KernelLevel level) {
     t.residu = residu_scalar;
     t.pred_lt_3 = pred_lt_3_scalar;
     t.high_pass = high_pass_scalar;
+    // ---- encoder frame analysis ----
+    t.lsp_pre_select = lsp_pre_select_scalar;
+    t.lsp_select_half = lsp_select_half_scalar;
+    t.pitch_ol = pitch_ol_scalar;
+    t.chebyshev = chebyshev_scalar;
+    t.lsp_roots = lsp_roots_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -120,10 +135,18 @@ KernelTable kernel_table(KernelLevel level) {
     }
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;
+        // ---- encoder frame analysis ----
+        t.lsp_pre_select = lsp_pre_select_avx2;
+        t.lsp_select_half = lsp_select_half_avx2;
+        t.lsp_roots = lsp_roots_avx2;
+        t.pitch_ol = pitch_ol_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {
         t.mac_chain = mac_chain_neon;
+        // ---- encoder frame analysis ----
+        t.lsp_pre_select = lsp_pre_select_neon;
+        t.pitch_ol = pitch_ol_neon;
     }
 #endif
     return t;

@@ -25,6 +25,7 @@
 namespace brenvo {
 
 struct HighPassMemory;
+struct ChebyshevScale;  // chebyshev.h
 
 // From lowest; the instruction-set levels of one architecture build on each other.
 enum class KernelLevel { reference, scalar, sse2, sse41, avx2, neon };
@@ -52,6 +53,27 @@ struct KernelTable {
     // (3 values each) from mem, which it updates. overflow as its operators leave it.
     void (*high_pass)(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                       int output_shift, HighPassMemory& mem, Word32& overflow);
+    // ---- encoder frame analysis ----
+    // First stage of the LSP quantizer: the index of the row of cb1 (NC0 rows)
+    // nearest to rbuf, the first of equal ones; the flag as the search's
+    // sub/L_mac/L_sub steps leave it.
+    Word16 (*lsp_pre_select)(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow);
+    // Second stage over coefficients lo..hi-1: the index of the row of cb2
+    // (NC1 rows) nearest to rbuf - row in the weighted sense, the first of
+    // equal ones; the flag as the search's operators leave it.
+    Word16 (*lsp_select_half)(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
+                              int lo, int hi, Word32& overflow);
+    // Open-loop pitch delay of signal[-pit_max .. L_frame-1] (pit_max + L_frame
+    // at most 223); the flag as the search's operators leave it.
+    Word16 (*pitch_ol)(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow);
+    // The Chebyshev series of f[1..n] at x (Q15) for the LSP root search, the
+    // recursion's constants one_hi, two_x and final_shift given (Q14 result).
+    Word16 (*chebyshev)(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
+                        Word32& overflow);
+    // The LSP root search on the reduced polynomials f1, f2 (f[1..5]) in the
+    // given scale: 10 roots into lsp, or old_lsp whole if fewer are found.
+    void (*lsp_roots)(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
+                      const Word16* old_lsp, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

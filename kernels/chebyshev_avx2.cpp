@@ -1,0 +1,58 @@
+// Chebyshev series at all 51 grid points, 8 points per vector: the plain
+// recursion of chebyshev_unchecked, for a polynomial bounded at every x.
+#include <immintrin.h>
+
+#include "chebyshev.h"
+#include "tab_ld8a.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr int kPoints = GRID_POINTS + 1;
+
+void grid_avx2(const Word16* f, const ChebyshevScale& scale, Word16* values) {
+    const __m128i shift = _mm_cvtsi32_si128(scale.final_shift);
+    const __m256i even = _mm256_set1_epi32(~1);  // split form drops the lowest bit
+    const __m256i max = _mm256_set1_epi32(MAX_32 >> scale.final_shift);
+    const __m256i min = _mm256_set1_epi32(MIN_32 >> scale.final_shift);
+    alignas(32) Word16 points[56] = {};
+    for (int j = 0; j < kPoints; j++) points[j] = grid[j];
+    for (int j = 0; j < kPoints; j += 8) {
+        const __m256i x = _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(points + j)));
+        // x*b in Q15 as Mpy_32_16 forms it: 2 hi x + 2 floor(lo x / 2^15).
+        auto times_x = [&](__m256i b) {
+            const __m256i lo = _mm256_and_si256(_mm256_srai_epi32(b, 1), _mm256_set1_epi32(0x7fff));
+            return _mm256_add_epi32(_mm256_slli_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(b, 16), x), 1),
+                                    _mm256_slli_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(lo, x), 15), 1));
+        };
+        __m256i b2 = _mm256_set1_epi32(65536 * scale.one_hi);
+        __m256i b1 = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(2 * scale.two_x)), _mm256_set1_epi32(8192 * f[1])),
+            even);
+        for (int i = 2; i < 5; i++) {
+            const __m256i b0 = _mm256_and_si256(
+                _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(times_x(b1), 1), b2), _mm256_set1_epi32(8192 * f[i])),
+                even);
+            b2 = b1;
+            b1 = b0;
+        }
+        const __m256i t = _mm256_add_epi32(_mm256_sub_epi32(times_x(b1), b2), _mm256_set1_epi32(4096 * f[5]));
+        // The shift to Q30, saturating.
+        __m256i r = _mm256_sll_epi32(t, shift);
+        r = _mm256_blendv_epi8(r, _mm256_set1_epi32(MAX_32), _mm256_cmpgt_epi32(t, max));
+        r = _mm256_blendv_epi8(r, _mm256_set1_epi32(MIN_32), _mm256_cmpgt_epi32(min, t));
+        alignas(32) int32_t result[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(result), _mm256_srai_epi32(r, 16));
+        for (int k = 0; k < 8 && j + k < kPoints; k++) values[j + k] = static_cast<Word16>(result[k]);
+    }
+}
+
+}  // namespace
+
+void lsp_roots_avx2(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
+                    const Word16* old_lsp, Word32& overflow) {
+    lsp_roots_with(grid_avx2, f1, f2, scale, lsp, old_lsp, overflow);
+}
+
+}  // namespace brenvo
