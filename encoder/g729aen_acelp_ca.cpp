@@ -5,32 +5,14 @@
 // blocks of track pairs 01 02 03 04 12 13 14 23 24, row = position index on
 // the first track, column = on the second. Tracks 3 and 4 share pulse 3.
 #include "G729AEncoder.h"
+#include "kernels.h"
+#include "subframe_search.h"
 
 namespace brenvo {
 
 namespace {
 
-constexpr int NB_POS = 8;     // positions per track
-constexpr int STEP = 5;       // distance between positions of a track
-constexpr int DIAG0 = 0;      // diagonal of track t starts at DIAG0 + 8 t
-constexpr int BLK01 = 40;
-constexpr int BLK02 = 104;
-constexpr int BLK03 = 168;
-constexpr int BLK04 = 232;
-constexpr int BLK12 = 296;
-constexpr int BLK13 = 360;
-constexpr int BLK14 = 424;
-constexpr int BLK23 = 488;
-constexpr int BLK24 = 552;
-static_assert(BLK24 + NB_POS * NB_POS == RR_SIZE, "rr layout");
-
-struct CrossBlock {
-    int a, b, start;  // tracks a < b
-};
-constexpr CrossBlock CROSS[] = {
-    {0, 1, BLK01}, {0, 2, BLK02}, {0, 3, BLK03}, {0, 4, BLK04}, {1, 2, BLK12},
-    {1, 3, BLK13}, {1, 4, BLK14}, {2, 3, BLK23}, {2, 4, BLK24},
-};
+using namespace acelp;
 
 // An 8x8 block read either way round: at(r, c) = p[row * r + col * c].
 struct BlockView {
@@ -61,52 +43,9 @@ Word16 G729AEncoder::ACELP_Code_A(const Word16 x[], Word16 h[], Word16 T0, Word1
     return index;
 }
 
-// rr elements are extract_h of sum_{m=0}^{39-max(i,j)} h[m] h[m+|i-j|], summed
-// in increasing m. Elements one step of 5 apart along a diagonal share the
-// prefix of that sum, so each chain is walked from the subframe end backwards
-// with one running accumulator: same additions in the same order as summing
-// each element on its own, each product computed once.
-void G729AEncoder::Cor_h(const Word16* H, Word16* rr) {
-    Word16 i, k;
-    Word16 h[L_SUBFR];
-    Word32 cor;
-
-    // Scale h so the energy uses the 16-bit range without overflowing.
-    cor = 0;
-    for (i = 0; i < L_SUBFR; i++) cor = L_mac(cor, H[i], H[i]);
-    if (sub(extract_h(cor), 32000) > 0) {
-        for (i = 0; i < L_SUBFR; i++) h[i] = shr(H[i], 1);
-    } else {
-        k = shr(norm_l(cor), 1);
-        for (i = 0; i < L_SUBFR; i++) h[i] = shl(H[i], k);
-    }
-
-    // Diagonals: after m+1 terms the sum is the element of position 39-m.
-    cor = 0;
-    for (int m = 0; m < L_SUBFR; m++) {
-        const int p = L_SUBFR - 1 - m;
-        cor = L_mac(cor, h[m], h[m]);
-        rr[DIAG0 + NB_POS * (p % STEP) + p / STEP] = extract_h(cor);
-    }
-
-    for (const CrossBlock& blk : CROSS) {
-        for (int off = -(NB_POS - 1); off <= NB_POS - 1; off++) {  // column - row
-            const int dist = blk.b - blk.a + STEP * off;
-            const int lag = dist < 0 ? -dist : dist;
-            const int r_first = off < 0 ? -off : 0;
-            const int r_last = off > 0 ? NB_POS - 1 - off : NB_POS - 1;
-            cor = 0;
-            int m = 0;
-            for (int r = r_last; r >= r_first; r--) {
-                const int pi = blk.a + STEP * r;
-                const int pj = blk.b + STEP * (r + off);
-                const int m_last = L_SUBFR - 1 - (pi > pj ? pi : pj);
-                for (; m <= m_last; m++) cor = L_mac(cor, h[m], h[m + lag]);
-                rr[blk.start + NB_POS * r + r + off] = extract_h(cor);
-            }
-        }
-    }
-}
+// rr elements are extract_h of sum_{m=0}^{39-max(i,j)} h[m] h[m+|i-j|] of the
+// scaled h, summed in increasing m (kernels/cor_h.cpp).
+void G729AEncoder::Cor_h(const Word16* H, Word16* rr) { kernels().cor_h(H, rr, overflow_flag); }
 
 // dn and rr are rewritten: dn to magnitudes, rr to carry the pulse-sign products.
 // A candidate wins only on a strictly larger ratio sq/alp (cross-multiplied),

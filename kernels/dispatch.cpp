@@ -6,6 +6,7 @@
 
 #include "kernels.h"
 #include "mac_chain.h"
+#include "subframe_search.h"
 
 namespace brenvo {
 
@@ -92,15 +93,21 @@ KernelLevel choose_kernel_level(const char* request, KernelLevel best) {
 KernelTable kernel_table(KernelLevel level) {
     KernelTable t;
     t.mac_chain = mac_chain_reference;
+    // ---- encoder subframe search ----
+    t.cor_h = cor_h_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
+    // ---- encoder subframe search ----
+    t.cor_h = cor_h_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
     }
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;
+        // ---- encoder subframe search ----
+        t.cor_h = cor_h_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -31,6 +31,12 @@ struct KernelTable {
     // acc after the chain acc = L_mac(acc, x[i], y[i]) for i = 0..n-1. Sets
     // overflow to 1 when a step saturates and leaves it alone otherwise.
     Word32 (*mac_chain)(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow);
+
+    // ---- encoder subframe search ----
+    // Each leaves overflow as the encoder routine of the same name leaves its
+    // object's flag (kernels/subframe_search.h).
+    // Cor_h: the codebook's correlation matrix (RR_SIZE values) of the impulse response H.
+    void (*cor_h)(const Word16* H, Word16* rr, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -11,7 +11,9 @@
 #   LEVEL: default (the best the CPU has), reference, scalar, sse2, sse41,
 #          avx2, neon; sets BRENVO_KERNEL_LEVEL. No level: default.
 # Environment: BUILD_DIR (default build-count), SPEECH_DIR (default
-#   /usr/share/codec2/raw), TOP (functions listed, default 20).
+#   /usr/share/codec2/raw), TOP (functions listed, default 20), RECORDINGS
+#   (names of a few recordings in SPEECH_DIR without .raw, separated by
+#   spaces, for quick counts while working; default all of them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-count}
@@ -23,7 +25,15 @@ for tool in valgrind callgrind_annotate cmake; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (Debian: valgrind, cmake)" >&2; exit 2; }
 done
 shopt -s nullglob
-inputs=("$speech"/*.raw)
+if [ -n "${RECORDINGS:-}" ]; then
+  inputs=()
+  for name in $RECORDINGS; do
+    [ -f "$speech/$name.raw" ] || { echo "no recording $speech/$name.raw" >&2; exit 2; }
+    inputs+=("$speech/$name.raw")
+  done
+else
+  inputs=("$speech"/*.raw)
+fi
 [ ${#inputs[@]} -gt 0 ] || { echo "no .raw recordings in $speech (Debian: codec2-examples)" >&2; exit 2; }
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRENVO_BUILD_TESTS=OFF >/dev/null
