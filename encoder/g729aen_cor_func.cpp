@@ -1,29 +1,13 @@
 // Correlations shared by the codebook searches and the gain quantizer.
 #include "G729AEncoder.h"
+#include "kernels.h"
 
 namespace brenvo {
 
-// D[i] = sum_{j>=i} X[j] h[j-i], scaled so the largest magnitude has about 13 bits.
+// D[i] = sum_{j>=i} X[j] h[j-i], scaled so the largest magnitude has about
+// 13 bits (kernels/cor_h_x.cpp).
 void G729AEncoder::Cor_h_X(const Word16 h[], const Word16 X[], Word16 D[]) {
-    Word16 i, j;
-    Word32 s, max, L_temp;
-    Word32 y32[L_SUBFR];
-
-    max = 0;
-    for (i = 0; i < L_SUBFR; i++) {
-        s = 0;
-        for (j = i; j < L_SUBFR; j++) s = L_mac(s, X[j], h[j - i]);
-        y32[i] = s;
-        L_temp = L_abs(s);
-        if (L_sub(L_temp, max) > 0) max = L_temp;
-    }
-
-    // Shift 18 - norm; a small peak (norm above 16) is left at shift 2.
-    j = norm_l(max);
-    if (sub(j, 16) > 0) j = 16;
-    j = sub(18, j);
-
-    for (i = 0; i < L_SUBFR; i++) D[i] = extract_l(L_shr(y32[i], j));
+    kernels().cor_h_x(h, X, D, overflow_flag);
 }
 
 // Entries 2..4 of the gain quantizer's correlation set, as mantissa and Q format:

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "subframe_search.h"
+#include "subframe_search_avx2.h"
 
 namespace brenvo {
 
@@ -34,30 +34,19 @@ constexpr std::array<int32_t, RR_SIZE> gather_offsets() {
 }
 alignas(32) constexpr std::array<int32_t, RR_SIZE> kGather = gather_offsets();
 
-// sum of v^2 over the 16-bit lanes, exactly (a pair of squares is at most 2^31).
-int64_t squares(__m256i v) {
-    const __m256i p = _mm256_madd_epi16(v, v);
-    const __m256i s = _mm256_add_epi64(_mm256_cvtepu32_epi64(_mm256_castsi256_si128(p)),
-                                       _mm256_cvtepu32_epi64(_mm256_extracti128_si256(p, 1)));
-    const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
-    return _mm_cvtsi128_si64(t) + _mm_extract_epi64(t, 1);
-}
-
 }  // namespace
 
 void cor_h_avx2(const Word16* H, Word16* rr, Word32& overflow) {
-    __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H));
-    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(H + 16));
-    __m256i v2 = _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(H + 32)));
+    __m256i v0 = load40_avx2(H, 0), v1 = load40_avx2(H, 16), v2 = load40_avx2(H, 32);
 
     // Scaling as cor_h_scale: bound and flag reasoning there.
-    const int64_t energy = 2 * (squares(v0) + squares(v1) + squares(v2));
+    const int64_t energy = 2 * (squares_avx2(v0) + squares_avx2(v1) + squares_avx2(v2));
     const Word32 cor = energy > MAX_32 ? MAX_32 : static_cast<Word32>(energy);
     if ((cor >> 16) > 32000) {
         v0 = _mm256_srai_epi16(v0, 1);
         v1 = _mm256_srai_epi16(v1, 1);
         v2 = _mm256_srai_epi16(v2, 1);
-        if (2 * (squares(v0) + squares(v1) + squares(v2)) > MAX_32) {
+        if (2 * (squares_avx2(v0) + squares_avx2(v1) + squares_avx2(v2)) > MAX_32) {
             cor_h_reference(H, rr, overflow);
             return;
         }

@@ -95,11 +95,13 @@ KernelTable kernel_table(KernelLevel level) {
     t.mac_chain = mac_chain_reference;
     // ---- encoder subframe search ----
     t.cor_h = cor_h_reference;
+    t.cor_h_x = cor_h_x_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
     // ---- encoder subframe search ----
     t.cor_h = cor_h_scalar;
+    t.cor_h_x = cor_h_x_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -108,6 +110,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.mac_chain = mac_chain_avx2;
         // ---- encoder subframe search ----
         t.cor_h = cor_h_avx2;
+        t.cor_h_x = cor_h_x_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

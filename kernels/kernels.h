@@ -37,6 +37,8 @@ struct KernelTable {
     // object's flag (kernels/subframe_search.h).
     // Cor_h: the codebook's correlation matrix (RR_SIZE values) of the impulse response H.
     void (*cor_h)(const Word16* H, Word16* rr, Word32& overflow);
+    // Cor_h_X: the backward-filtered target D (40 values) of X through h.
+    void (*cor_h_x)(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

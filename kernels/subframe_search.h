@@ -19,6 +19,11 @@ void cor_h_reference(const Word16* H, Word16* rr, Word32& overflow);
 void cor_h_scalar(const Word16* H, Word16* rr, Word32& overflow);
 void cor_h_avx2(const Word16* H, Word16* rr, Word32& overflow);
 
+// ---- Backward-filtered target D[i] = sum_{j>=i} X[j] h[j-i], scaled ----
+void cor_h_x_reference(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
+void cor_h_x_scalar(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
+void cor_h_x_avx2(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
+
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the
@@ -102,6 +107,20 @@ static inline bool cor_h_scale(const Word16* H, Word16* h) {
     const int k = (cor == 0 ? 0 : leading_zeros(static_cast<uint32_t>(cor)) - 1) >> 1;  // norm_l / 2
     for (int i = 0; i < L_SUBFR; i++) h[i] = static_cast<Word16>(H[i] * (1 << k));
     return true;
+}
+
+// Cor_h_X's bound from the energies sum X^2 and sum h^2: by Cauchy-Schwarz
+// every chain's sum of magnitudes 2 sum |X[j] h[j-i]| is at most
+// 2 sqrt(ex eh), below 2^31 when ex eh < 2^60, so no partial sum saturates
+// (nor a -32768 * -32768 product) and plain sums are exact.
+static inline bool cor_h_x_bound(int64_t ex, int64_t eh) {
+    return ex == 0 || eh <= ((int64_t{1} << 60) - 1) / ex;
+}
+
+// Cor_h_X's shift from the largest |y32[i]|: 18 - min(norm_l, 16).
+static inline int cor_h_x_shift(uint32_t max) {
+    const int norm = max == 0 ? 0 : leading_zeros(max) - 1;
+    return 18 - (norm > 16 ? 16 : norm);
 }
 
 }  // namespace brenvo
