@@ -39,6 +39,11 @@ struct KernelTable {
     void (*cor_h)(const Word16* H, Word16* rr, Word32& overflow);
     // Cor_h_X: the backward-filtered target D (40 values) of X through h.
     void (*cor_h_x)(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
+    // D4i40_17_fast: the codebook search from dn and rr (both rewritten); writes
+    // the codevector cod, its filtered version y through h and the sign
+    // index; returns the position index.
+    Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                            Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -24,6 +24,14 @@ void cor_h_x_reference(const Word16* h, const Word16* X, Word16* D, Word32& over
 void cor_h_x_scalar(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
 void cor_h_x_avx2(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
 
+// ---- Algebraic codebook search (D4i40_17_fast) ----
+Word16 d4i40_17_fast_reference(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                               Word32& overflow);
+Word16 d4i40_17_fast_scalar(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                            Word32& overflow);
+Word16 d4i40_17_fast_avx2(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                          Word32& overflow);
+
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the
