@@ -30,7 +30,7 @@ void cor_h_x_reference(const Word16* h, const Word16* X, Word16* D, Word32& over
     overflow = op.overflow_flag;
 }
 
-// Plain sums under cor_h_x_bound; each |y32| stays below 2^31, and after
+// Plain sums under products_bound; each |y32| stays below 2^31, and after
 // the shift below 2^13, so the low half is the value itself.
 void cor_h_x_scalar(const Word16* h, const Word16* X, Word16* D, Word32& overflow) {
     int64_t ex = 0, eh = 0;
@@ -38,7 +38,7 @@ void cor_h_x_scalar(const Word16* h, const Word16* X, Word16* D, Word32& overflo
         ex += static_cast<int32_t>(X[i]) * X[i];
         eh += static_cast<int32_t>(h[i]) * h[i];
     }
-    if (!cor_h_x_bound(ex, eh)) {
+    if (!products_bound(ex, eh)) {
         cor_h_x_reference(h, X, D, overflow);
         return;
     }

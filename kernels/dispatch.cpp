@@ -97,6 +97,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.cor_h = cor_h_reference;
     t.cor_h_x = cor_h_x_reference;
     t.d4i40_17_fast = d4i40_17_fast_reference;
+    t.pitch_search = pitch_search_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -104,6 +105,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.cor_h = cor_h_scalar;
     t.cor_h_x = cor_h_x_scalar;
     t.d4i40_17_fast = d4i40_17_fast_scalar;
+    t.pitch_search = pitch_search_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -114,6 +116,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.cor_h = cor_h_avx2;
         t.cor_h_x = cor_h_x_avx2;
         t.d4i40_17_fast = d4i40_17_fast_avx2;
+        t.pitch_search = pitch_search_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

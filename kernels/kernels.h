@@ -42,6 +42,9 @@ struct KernelTable {
     // D4i40_17_fast: the codebook search from dn and rr (both rewritten); writes
     // the codevector cod, its filtered version y through h and the sign
     // index; returns the position index.
+    // Pitch_fr3_fast's integer delay: of t_min..t_max the first with the
+    // largest correlation of dn with exc[-t..39-t] (t_min for an empty range).
+    Word16 (*pitch_search)(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
     Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
                             Word32& overflow);
 };

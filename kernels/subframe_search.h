@@ -32,6 +32,30 @@ Word16 d4i40_17_fast_scalar(Word16* dn, Word16* rr, const Word16* h, Word16* cod
 Word16 d4i40_17_fast_avx2(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
                           Word32& overflow);
 
+// ---- Closed-loop pitch: the integer delay of Pitch_fr3_fast ----
+// The delay t in t_min..t_max whose correlation sum_{i<40} L_mac of dn[i]
+// exc[i-t] is the first largest; t_min when the range is empty. Reads
+// exc[-t_max .. 39-t_min].
+Word16 pitch_search_reference(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
+Word16 pitch_search_scalar(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
+Word16 pitch_search_avx2(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
+
+// Pitch_fr3_fast's choice among the exact correlations corr[t - t_min] with
+// the reference's L_sub comparisons: sets overflow where one saturates.
+static inline Word16 pitch_choice(const int32_t* corr, Word16 t_min, Word16 t_max, Word32& overflow) {
+    int32_t max = MIN_32;
+    Word16 t0 = t_min;
+    for (int t = t_min; t <= t_max; t++) {
+        const int64_t diff = static_cast<int64_t>(corr[t - t_min]) - max;
+        if (diff > MAX_32 || diff < MIN_32) overflow = 1;
+        if (diff > 0) {
+            max = corr[t - t_min];
+            t0 = static_cast<Word16>(t);
+        }
+    }
+    return t0;
+}
+
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the
@@ -117,12 +141,13 @@ static inline bool cor_h_scale(const Word16* H, Word16* h) {
     return true;
 }
 
-// Cor_h_X's bound from the energies sum X^2 and sum h^2: by Cauchy-Schwarz
-// every chain's sum of magnitudes 2 sum |X[j] h[j-i]| is at most
-// 2 sqrt(ex eh), below 2^31 when ex eh < 2^60, so no partial sum saturates
-// (nor a -32768 * -32768 product) and plain sums are exact.
-static inline bool cor_h_x_bound(int64_t ex, int64_t eh) {
-    return ex == 0 || eh <= ((int64_t{1} << 60) - 1) / ex;
+// The bound for chains of L_mac products of two vectors with energies
+// ex = sum x^2 and ey = sum y^2 (or of any parts of them): by Cauchy-Schwarz a
+// chain's sum of magnitudes 2 sum |x y| is at most 2 sqrt(ex ey), below 2^31
+// when ex ey < 2^60, so no partial sum saturates (nor a -32768 * -32768
+// product) and plain sums are exact.
+static inline bool products_bound(int64_t ex, int64_t ey) {
+    return ex == 0 || ey <= ((int64_t{1} << 60) - 1) / ex;
 }
 
 // Cor_h_X's shift from the largest |y32[i]|: 18 - min(norm_l, 16).
