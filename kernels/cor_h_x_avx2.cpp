@@ -1,35 +1,15 @@
 // Backward-filtered target: 8 outputs per vector, two taps per multiply-add.
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "subframe_search_avx2.h"
 
 namespace brenvo {
 
-namespace {
-
-// Outputs i0..i0+7 (halved): sum over k of h[k] X[k+i], taps k and k+1 per
-// step from the pairs (X[n], X[n+1]); X is zero past the subframe.
-template <int I0>
-__m256i outputs(const int32_t* pairs, const Word16* h) {
-    __m256i acc = _mm256_setzero_si256();
-#pragma GCC unroll 20
-    for (int k = 0; k < L_SUBFR - I0; k += 2) {
-        int32_t taps;
-        std::memcpy(&taps, h + k, sizeof taps);
-        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_set1_epi32(taps),
-                                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + k + I0))));
-    }
-    return acc;
-}
-
-}  // namespace
-
 void cor_h_x_avx2(const Word16* h, const Word16* X, Word16* D, Word32& overflow) {
     const __m256i x0 = load40_avx2(X, 0), x1 = load40_avx2(X, 16), x2 = load40_avx2(X, 32);
     const __m256i h0 = load40_avx2(h, 0), h1 = load40_avx2(h, 16), h2 = load40_avx2(h, 32);
-    if (!products_bound(squares_avx2(x0) + squares_avx2(x1) + squares_avx2(x2), squares_avx2(h0) + squares_avx2(h1) + squares_avx2(h2))) {
+    const int64_t ex = squares_avx2(x0) + squares_avx2(x1) + squares_avx2(x2);
+    if (!products_bound(ex, squares_avx2(h0) + squares_avx2(h1) + squares_avx2(h2))) {
         cor_h_x_reference(h, X, D, overflow);
         return;
     }
@@ -40,17 +20,12 @@ void cor_h_x_avx2(const Word16* h, const Word16* X, Word16* D, Word32& overflow)
     _mm256_store_si256(reinterpret_cast<__m256i*>(x + 16), x1);
     _mm256_store_si256(reinterpret_cast<__m256i*>(x + 32), x2);
     alignas(32) int32_t pairs[48];
-    for (int n = 0; n < 48; n += 16) {
-        const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(x + n));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n + 1));
-        const __m256i lo = _mm256_unpacklo_epi16(a, b), hi = _mm256_unpackhi_epi16(a, b);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + n), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + n + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
-    }
+    pairs_avx2(x, pairs, 48);
 
-    // Doubled sums: the L_mac values, each of magnitude below 2^31.
-    __m256i y[5] = {outputs<0>(pairs, h), outputs<8>(pairs, h), outputs<16>(pairs, h), outputs<24>(pairs, h),
-                    outputs<32>(pairs, h)};
+    // Outputs i0..i0+7: sum over k of h[k] X[k+i] (X zero past the
+    // subframe), then doubled: the L_mac values, each of magnitude below 2^31.
+    __m256i y[5] = {correlate_avx2<40>(pairs, h), correlate_avx2<32>(pairs + 8, h), correlate_avx2<24>(pairs + 16, h),
+                    correlate_avx2<16>(pairs + 24, h), correlate_avx2<8>(pairs + 32, h)};
     __m256i max = _mm256_setzero_si256();
     for (__m256i& v : y) {
         v = _mm256_slli_epi32(v, 1);

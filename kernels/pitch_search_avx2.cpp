@@ -23,28 +23,14 @@ Word16 pitch_search_avx2(const Word16* dn, const Word16* exc, Word16 t_min, Word
     if (!products_bound(squares_avx2(d0) + squares_avx2(d1) + squares_avx2(d2), e_exc))
         return pitch_search_reference(dn, exc, t_min, t_max, overflow);
 
-    // pairs[n] = (w[n], w[n+1]).
     alignas(32) int32_t pairs[64];
-    for (int n = 0; n < 64; n += 16) {
-        const __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(w + n));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + n + 1));
-        const __m256i lo = _mm256_unpacklo_epi16(a, b), hi = _mm256_unpackhi_epi16(a, b);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + n), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(pairs + n + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
-    }
+    pairs_avx2(w, pairs, 64);
 
     // Lane k of block b is the delay t = t_max - 8 b - k: its sample
     // exc[i - t] is w[i + 8 b + k], so the lanes read consecutive pairs.
     alignas(32) int32_t corr[16];
     for (int block = 0; block * 8 <= span; block++) {
-        __m256i acc = _mm256_setzero_si256();
-#pragma GCC unroll 20
-        for (int i = 0; i < L_SUBFR; i += 2) {
-            int32_t taps;
-            std::memcpy(&taps, dn + i, sizeof taps);
-            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(_mm256_set1_epi32(taps),
-                                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs + i + 8 * block))));
-        }
+        const __m256i acc = correlate_avx2<L_SUBFR>(pairs + 8 * block, dn);
         alignas(32) int32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_slli_epi32(acc, 1));
         for (int k = 0; k < 8; k++) {
