@@ -98,6 +98,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.cor_h_x = cor_h_x_reference;
     t.d4i40_17_fast = d4i40_17_fast_reference;
     t.pitch_search = pitch_search_reference;
+    t.gain_search = gain_search_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -106,6 +107,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.cor_h_x = cor_h_x_scalar;
     t.d4i40_17_fast = d4i40_17_fast_scalar;
     t.pitch_search = pitch_search_scalar;
+    t.gain_search = gain_search_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

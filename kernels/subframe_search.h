@@ -56,6 +56,17 @@ static inline Word16 pitch_choice(const int32_t* corr, Word16 t_min, Word16 t_ma
     return t0;
 }
 
+// ---- Gain quantizer: the search over the pre-selected rows ----
+// Of rows cand1..cand1+3 of gbk1 and cand2..cand2+7 of gbk2 (pairs with a
+// pitch part of 16383 or more skipped when tameflag is 1), the first pair
+// with the smallest error given the five error terms coeff/coeff_lo (split
+// form, coeff_lo 0..32767) and the predicted code gain gcode0; cand1, cand2
+// when none is tried.
+void gain_search_reference(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
+                           Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
+void gain_search_scalar(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
+                        Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
+
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the
