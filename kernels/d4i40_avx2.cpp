@@ -3,6 +3,8 @@
 // the filtered codevector 16 samples at a time.
 #include <immintrin.h>
 
+#include <initializer_list>
+
 #include "subframe_search_avx2.h"
 #include "subframe_search_codebook.h"
 
@@ -29,6 +31,28 @@ __m256i mult16(__m256i x, __m256i v) {
     const __m256i r = _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(x, v), 1),
                                       _mm256_srli_epi16(_mm256_mullo_epi16(x, v), 15));
     return _mm256_xor_si256(r, _mm256_cmpeq_epi16(r, _mm256_set1_epi16(MIN_16)));
+}
+
+// 8 values of a view with one index fixed, at(c, fixed) for c = 0..7, as
+// 32-bit lanes. A view along a column (stride 8) is gathered as 32-bit
+// words ending at each element, so no read passes the element itself.
+__m256i lanes(BlockView v, int fixed) {
+    const Word16* p = v.p + v.col * fixed;
+    if (v.row == 1) return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i bytes = _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112);
+    return _mm256_srai_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(p - 1), bytes, 1), 16);
+}
+
+__m256i load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+void store8(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+__m256i diagonal(const Word16* d) { return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))); }
+
+// Lane of the first largest value of v (values 0..32767 or -1).
+int first_max(__m256i v) {
+    __m256i m = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 0x01));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4e));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xb1));
+    return __builtin_ctz(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, m)))));
 }
 
 struct Avx2Steps {
@@ -68,7 +92,7 @@ struct Avx2Steps {
         }
     }
 
-    // Lane c keeps its first best row; the lanes are then compared in order.
+    // Lane c keeps its first best row; the lanes are then compared pairwise.
     // The ratios order the candidates only when every alp_16 is positive
     // (then the cross-multiplied test is a comparison of sq / alp_16, and the
     // first candidate is always accepted); otherwise the steps in order.
@@ -96,18 +120,68 @@ struct Avx2Steps {
         }
         if (!_mm256_testz_si256(not_positive, not_positive)) return best_in_order(k);
 
-        alignas(32) int32_t sq[NB_POS], alp[NB_POS], ps[NB_POS], row[NB_POS];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(sq), best_sq);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(alp), best_alp);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(ps), best_ps);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(row), best_row);
-        int c = 0;
-        for (int j = 1; j < NB_POS; j++) {
-            // Larger ratio, or equal ratio in an earlier row (earlier lane on a tie).
-            const int64_t lhs = static_cast<int64_t>(alp[c]) * sq[j], rhs = static_cast<int64_t>(sq[c]) * alp[j];
-            if (lhs > rhs || (lhs == rhs && row[j] < row[c])) c = j;
+        // Tree of the lanes: at each level the partner lanes (permuted in)
+        // win on a larger ratio, or on an equal one earlier in the order
+        // (row, then lane).
+        __m256i order = _mm256_add_epi32(_mm256_slli_epi32(best_row, 3), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        for (const __m256i partner : {_mm256_setr_epi32(1, 0, 3, 2, 5, 4, 7, 6), _mm256_setr_epi32(2, 3, 0, 1, 6, 7, 4, 5),
+                                      _mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3)}) {
+            const __m256i o_sq = _mm256_permutevar8x32_epi32(best_sq, partner);
+            const __m256i o_alp = _mm256_permutevar8x32_epi32(best_alp, partner);
+            const __m256i o_ps = _mm256_permutevar8x32_epi32(best_ps, partner);
+            const __m256i o_order = _mm256_permutevar8x32_epi32(order, partner);
+            const __m256i lhs = _mm256_mullo_epi32(best_alp, o_sq), rhs = _mm256_mullo_epi32(best_sq, o_alp);
+            const __m256i other = _mm256_or_si256(
+                _mm256_cmpgt_epi32(lhs, rhs), _mm256_and_si256(_mm256_cmpeq_epi32(lhs, rhs), _mm256_cmpgt_epi32(order, o_order)));
+            best_sq = _mm256_blendv_epi8(best_sq, o_sq, other);
+            best_alp = _mm256_blendv_epi8(best_alp, o_alp, other);
+            best_ps = _mm256_blendv_epi8(best_ps, o_ps, other);
+            order = _mm256_blendv_epi8(order, o_order, other);
         }
-        return Winner{true, row[c], c, sq[c], alp[c], ps[c]};
+        const int first = _mm256_cvtsi256_si32(order);
+        return Winner{true, first >> 3, first & 7, _mm256_cvtsi256_si32(best_sq), _mm256_cvtsi256_si32(best_alp),
+                      _mm256_cvtsi256_si32(best_ps)};
+    }
+
+    static void pair_candidates(Candidates& k, int* first, Word16 (*rows)[NB_POS], const Tracks& tr, int tp, int tq,
+                                BlockView cross) {
+        k.rows = 2;
+        k.shift = 15;
+        store8(k.fixed, _mm256_slli_epi32(diagonal(tr.diag[tq]), 14));
+        store8(k.dn, load8(tr.dn[tq]));
+        // The strongest position, then the strongest of the others.
+        const __m256i dn = load8(tr.dn[tp]);
+        first[0] = first_max(dn);
+        first[1] = first_max(_mm256_or_si256(dn, _mm256_cmpeq_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                                    _mm256_set1_epi32(first[0]))));
+        for (int pass = 0; pass < 2; pass++) {
+            const int i0 = first[pass];
+            k.ps1[pass] = tr.dn[tp][i0];
+            k.alp1[pass] = tr.diag[tp][i0] * 16384;
+            if (cross.col == 1) {
+                k.row[pass] = cross.p + cross.row * i0;
+            } else {
+                const __m256i v = lanes(BlockView{cross.p, cross.col, cross.row}, i0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[pass]),
+                                 _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+                k.row[pass] = rows[pass];
+            }
+        }
+    }
+
+    static void rest_candidates(Candidates& k, const Tracks& tr, const RestStep& s, int32_t ps0, int32_t alp0) {
+        k.rows = NB_POS;
+        k.shift = 13;
+        const __m256i b = _mm256_add_epi32(lanes(s.b_f0, s.f0 / STEP), lanes(s.b_f1, s.f1 / STEP));
+        const __m256i t = _mm256_add_epi32(_mm256_slli_epi32(b, 14), _mm256_slli_epi32(diagonal(tr.diag[s.tb]), 13));
+        store8(k.fixed, _mm256_slli_epi32(_mm256_srai_epi32(_mm256_add_epi32(t, _mm256_set1_epi32(32768)), 16), 15));
+        store8(k.dn, load8(tr.dn[s.tb]));
+        store8(k.ps1, _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(ps0), load8(tr.dn[s.ta])),
+                                       _mm256_set1_epi32(MAX_16)));
+        const __m256i a = _mm256_add_epi32(lanes(s.a_f0, s.f0 / STEP), lanes(s.a_f1, s.f1 / STEP));
+        store8(k.alp1, _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(alp0), _mm256_slli_epi32(a, 13)),
+                                        _mm256_slli_epi32(diagonal(tr.diag[s.ta]), 12)));
+        for (int r = 0; r < NB_POS; r++) k.row[r] = s.ab.p + s.ab.row * r;
     }
 
     static void filtered(const Word16* h, const int* ip, const bool* positive, Word16* y) {

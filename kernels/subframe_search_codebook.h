@@ -37,8 +37,8 @@ struct BlockView {
 struct Candidates {
     int rows;
     int shift;
-    int32_t ps1[NB_POS];
-    int32_t alp1[NB_POS];
+    alignas(32) int32_t ps1[NB_POS];
+    alignas(32) int32_t alp1[NB_POS];
     const Word16* row[NB_POS];
     alignas(32) int32_t fixed[NB_POS];
     alignas(32) int32_t dn[NB_POS];
@@ -53,6 +53,22 @@ struct Winner {
 };
 
 static inline int32_t asr(int32_t x, int n) { return x >= 0 ? x >> n : ~(~x >> n); }
+
+// The search's view of dn and rr after the signs: magnitudes per track
+// (track t's position index c is position t + 5c) and the diagonals.
+struct Tracks {
+    alignas(32) int32_t dn[5][NB_POS];
+    const Word16* diag[5];
+};
+
+// The arguments of a search step that fixes two pulses and searches two:
+// the outer track ta (rows) and the inner track tb (columns) given pulses at
+// f0 and f1; a_f*.at(position on ta, fixed pulse), b_f* likewise for tb,
+// ab.at(position on ta, position on tb).
+struct RestStep {
+    int f0, f1, ta, tb;
+    BlockView a_f0, a_f1, b_f0, b_f1, ab;
+};
 
 // The reference's test of a candidate (sq2, alp_16) against the current (sq, alp).
 static inline bool beats(int32_t sq, int32_t alp, int32_t sq2, int32_t alp_16) {
@@ -102,6 +118,58 @@ struct ScalarSteps {
     }
 
     static Winner best(const Candidates& k) { return best_in_order(k); }
+
+    // Pulses on tracks tp (its two strongest positions, the first strongest
+    // first; first[] receives them) and tq (all 8); cross.at(position on tp,
+    // position on tq); rows holds cross rows that are not contiguous.
+    static void pair_candidates(Candidates& k, int* first, Word16 (*rows)[NB_POS], const Tracks& tr, int tp, int tq,
+                                BlockView cross) {
+        k.rows = 2;
+        k.shift = 15;
+        for (int c = 0; c < NB_POS; c++) {
+            k.fixed[c] = tr.diag[tq][c] * 16384;
+            k.dn[c] = tr.dn[tq][c];
+        }
+        int prev = -1;
+        for (int pass = 0; pass < 2; pass++) {
+            int i0 = 0, mx = -1;
+            for (int c = 0; c < NB_POS; c++) {
+                if (tr.dn[tp][c] > mx && c != prev) {
+                    mx = tr.dn[tp][c];
+                    i0 = c;
+                }
+            }
+            prev = i0;
+            first[pass] = i0;
+            k.ps1[pass] = tr.dn[tp][i0];
+            k.alp1[pass] = tr.diag[tp][i0] * 16384;
+            if (cross.col == 1) {
+                k.row[pass] = cross.p + cross.row * i0;
+            } else {
+                for (int c = 0; c < NB_POS; c++) rows[pass][c] = cross.at(i0, c);
+                k.row[pass] = rows[pass];
+            }
+        }
+    }
+
+    // Given the sum ps0 and the energy alp0 of the fixed pulses.
+    static void rest_candidates(Candidates& k, const Tracks& tr, const RestStep& s, int32_t ps0, int32_t alp0) {
+        k.rows = NB_POS;
+        k.shift = 13;
+        for (int c = 0; c < NB_POS; c++) {
+            const int32_t t = s.b_f0.at(c, s.f0 / STEP) * 16384 + s.b_f1.at(c, s.f1 / STEP) * 16384 +
+                              tr.diag[s.tb][c] * 8192;
+            k.fixed[c] = asr(t + 32768, 16) * 32768;
+            k.dn[c] = tr.dn[s.tb][c];
+        }
+        for (int a = 0; a < NB_POS; a++) {
+            const int32_t sum = ps0 + tr.dn[s.ta][a];
+            k.ps1[a] = sum > MAX_16 ? MAX_16 : sum;
+            k.alp1[a] = alp0 + s.a_f0.at(a, s.f0 / STEP) * 8192 + s.a_f1.at(a, s.f1 / STEP) * 8192 +
+                        tr.diag[s.ta][a] * 4096;
+            k.row[a] = s.ab.p + s.ab.row * a;
+        }
+    }
 
     // y = sum of h shifted to each pulse, negated for a negative pulse; the
     // first pulse is copied (negate()), the others added in order with add()/sub().
@@ -166,12 +234,12 @@ Word16 search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, W
     Steps::magnitudes(dn, negative);
     Steps::fold(rr, negative);
 
-    const Word16* diag[5];
-    int32_t track_dn[5][NB_POS];
+    Tracks tr;
     for (int t = 0; t < 5; t++) {
-        diag[t] = rr + DIAG0 + NB_POS * t;
-        for (int c = 0; c < NB_POS; c++) track_dn[t][c] = dn[t + STEP * c];
+        tr.diag[t] = rr + DIAG0 + NB_POS * t;
+        for (int c = 0; c < NB_POS; c++) tr.dn[t][c] = dn[t + STEP * c];
     }
+
     int32_t ps = 0, sq = -1, alp = 1;
     int ix = 0, iy = 0;
     // The step's result; without an accepted candidate the reference keeps
@@ -182,63 +250,19 @@ Word16 search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, W
         ix = w.accepted ? outer : outer_track;
         iy = w.accepted ? inner : inner_track;
     };
-
-    // Pulses on tracks tp (its two strongest positions) and tq (all 8);
-    // cross.at(position on tp, position on tq).
     auto search_pair = [&](int tp, int tq, BlockView cross) {
         Candidates k;
         Word16 rows[2][NB_POS];
         int first[2];
-        k.rows = 2;
-        k.shift = 15;
-        for (int c = 0; c < NB_POS; c++) {
-            k.fixed[c] = diag[tq][c] * 16384;
-            k.dn[c] = track_dn[tq][c];
-        }
-        int prev = -1;
-        for (int pass = 0; pass < 2; pass++) {
-            int i0 = tp, mx = -1;
-            for (int p = tp; p < L_SUBFR; p += STEP) {
-                if (dn[p] > mx && p != prev) {
-                    mx = dn[p];
-                    i0 = p;
-                }
-            }
-            prev = i0;
-            first[pass] = i0;
-            k.ps1[pass] = dn[i0];
-            k.alp1[pass] = diag[tp][i0 / STEP] * 16384;
-            if (cross.col == 1) {
-                k.row[pass] = cross.p + cross.row * (i0 / STEP);
-            } else {
-                for (int c = 0; c < NB_POS; c++) rows[pass][c] = cross.at(i0 / STEP, c);
-                k.row[pass] = rows[pass];
-            }
-        }
+        Steps::pair_candidates(k, first, rows, tr, tp, tq, cross);
         const Winner w = Steps::best(k);
-        take(w, first[w.r], tq + STEP * w.c, tp, tq);
+        take(w, tp + STEP * first[w.r], tq + STEP * w.c, tp, tq);
         if (w.accepted) ps = w.ps;
     };
-
-    // Pulses on tracks ta (rows) and tb (columns) given pulses at f0 and f1:
-    // a_f*.at(position on ta, fixed pulse), b_f* likewise for tb, ab.at(ta, tb).
     auto search_rest = [&](int f0, int f1, int ta, int tb, BlockView a_f0, BlockView a_f1, BlockView b_f0,
                            BlockView b_f1, BlockView ab) {
         Candidates k;
-        k.rows = NB_POS;
-        k.shift = 13;
-        const int32_t ps0 = ps, alp0 = alp * 16384;
-        for (int c = 0; c < NB_POS; c++) {
-            const int32_t t = b_f0.at(c, f0 / STEP) * 16384 + b_f1.at(c, f1 / STEP) * 16384 + diag[tb][c] * 8192;
-            k.fixed[c] = asr(t + 32768, 16) * 32768;
-            k.dn[c] = track_dn[tb][c];
-        }
-        for (int a = 0; a < NB_POS; a++) {
-            const int32_t sum = ps0 + track_dn[ta][a];
-            k.ps1[a] = sum > MAX_16 ? MAX_16 : sum;
-            k.alp1[a] = alp0 + a_f0.at(a, f0 / STEP) * 8192 + a_f1.at(a, f1 / STEP) * 8192 + diag[ta][a] * 4096;
-            k.row[a] = ab.p + ab.row * a;
-        }
+        Steps::rest_candidates(k, tr, RestStep{f0, f1, ta, tb, a_f0, a_f1, b_f0, b_f1, ab}, ps, alp * 16384);
         const Winner w = Steps::best(k);
         take(w, ta + STEP * w.r, tb + STEP * w.c, ta, tb);
     };
