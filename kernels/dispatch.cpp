@@ -119,6 +119,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.cor_h_x = cor_h_x_avx2;
         t.d4i40_17_fast = d4i40_17_fast_avx2;
         t.pitch_search = pitch_search_avx2;
+        t.gain_search = gain_search_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

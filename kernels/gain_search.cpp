@@ -26,6 +26,8 @@ int32_t mpy_32_16(int32_t hi, int32_t lo, int32_t n) { return 2 * hi * n + 2 * a
 
 }  // namespace
 
+void note_tamed_pairs_skipped() { BRENVO_RARE_PATH(TamedGainPairSkipped); }
+
 // Strict comparison: of equal distances the first pair in search order stays.
 void gain_search_reference(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                            Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow) {

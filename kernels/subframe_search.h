@@ -66,6 +66,11 @@ void gain_search_reference(const Word16* coeff, const Word16* coeff_lo, Word16 g
                            Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
 void gain_search_scalar(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
+void gain_search_avx2(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
+                      Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
+// Counts the rare path of tamed pairs skipped, for versions that skip
+// several at once (defined in portable code).
+void note_tamed_pairs_skipped();
 
 namespace acelp {
 
