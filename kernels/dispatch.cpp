@@ -99,6 +99,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.d4i40_17_fast = d4i40_17_fast_reference;
     t.pitch_search = pitch_search_reference;
     t.gain_search = gain_search_reference;
+    t.pitch_removed = pitch_removed_reference;
+    t.filter_memory = filter_memory_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -108,6 +110,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.d4i40_17_fast = d4i40_17_fast_scalar;
     t.pitch_search = pitch_search_scalar;
     t.gain_search = gain_search_scalar;
+    t.pitch_removed = pitch_removed_scalar;
+    t.filter_memory = filter_memory_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -120,6 +124,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.d4i40_17_fast = d4i40_17_fast_avx2;
         t.pitch_search = pitch_search_avx2;
         t.gain_search = gain_search_avx2;
+        t.pitch_removed = pitch_removed_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -47,6 +47,11 @@ struct KernelTable {
     Word16 (*pitch_search)(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
     Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
                             Word32& overflow);
+    // Coder_ld8a's codebook target xn2: xn less the scaled filtered adaptive vector.
+    void (*pitch_removed)(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
+    // Coder_ld8a's memory for the next target: the last 10 samples of the error.
+    void (*filter_memory)(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
+                          Word16* mem_w0, Word32& overflow);
     // Qua_gain's search of the gain codebook's pre-selected rows.
     void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);

@@ -72,6 +72,18 @@ void gain_search_avx2(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0
 // several at once (defined in portable code).
 void note_tamed_pairs_skipped();
 
+// ---- The subframe loop's updates ----
+// xn2[i] = sub(xn[i], extract_h(L_shl(L_mult(y1[i], gain_pit), 1))), i < 40.
+void pitch_removed_reference(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
+void pitch_removed_scalar(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
+void pitch_removed_avx2(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
+// mem_w0[j] = xn[i] - (gain_pit y1[i] + gain_code y2[i]) for i = 30..39,
+// j = i - 30, each term scaled as the encoder does.
+void filter_memory_reference(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
+                             Word16* mem_w0, Word32& overflow);
+void filter_memory_scalar(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
+                          Word16* mem_w0, Word32& overflow);
+
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the

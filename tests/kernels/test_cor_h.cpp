@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level_check.h"
+#include "random_words.h"
 
 using brenvo::KernelTable;
 using brenvo::RR_SIZE;
@@ -44,14 +45,10 @@ TEST(CorH, ImpulseResponsesAndRandomVectorsMatchReference) {
                 "resonance, decay " + std::to_string(decay) + ", gain " + std::to_string(gain),
                 resonance(decay, 0.7, gain));
     std::mt19937 rng(21);
-    for (int amplitude : {0, 1, 5, 60, 700, 3000, 9000, 20000, 32768}) {
-        std::uniform_int_distribution<int> sample(-amplitude, amplitude > 0 ? amplitude - 1 : 0);
-        for (int n = 0; n < 8; n++) {
-            std::vector<Word16> H(40);
-            for (Word16& v : H) v = static_cast<Word16>(sample(rng));
-            expect_cor_h_matches_reference("random, amplitude " + std::to_string(amplitude), H);
-        }
-    }
+    for (int amplitude : {0, 1, 5, 60, 700, 3000, 9000, 20000, 32768})
+        for (int n = 0; n < 8; n++)
+            expect_cor_h_matches_reference("random, amplitude " + std::to_string(amplitude),
+                                           brenvo_test::random_words(rng, 40, amplitude));
 }
 
 // Energies at the scaling threshold (upper half 32000 or 32001) and at the

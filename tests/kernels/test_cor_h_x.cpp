@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "level_check.h"
+#include "random_words.h"
 
 using brenvo::KernelTable;
+using brenvo_test::random_words;
 using brenvo::Word16;
 using brenvo::Word32;
 
@@ -27,13 +29,6 @@ void expect_cor_h_x_matches_reference(const std::string& what, const std::vector
         what, [&](const KernelTable& t, Word32& flag) { return d_of(t, h, X, flag); });
 }
 
-std::vector<Word16> random_vector(std::mt19937& rng, int amplitude) {
-    std::uniform_int_distribution<int> sample(-amplitude, amplitude > 0 ? amplitude - 1 : 0);
-    std::vector<Word16> v(40);
-    for (Word16& x : v) x = static_cast<Word16>(sample(rng));
-    return v;
-}
-
 // Amplitudes from silence to full scale on both sides: small peaks (shift
 // held at 2), every shift, energies on both sides of the bound, sums that
 // saturate.
@@ -44,7 +39,7 @@ TEST(CorHX, RandomInputsMatchReference) {
             for (int n = 0; n < 4; n++)
                 expect_cor_h_x_matches_reference(
                     "random, h amplitude " + std::to_string(ah) + ", X amplitude " + std::to_string(ax),
-                    random_vector(rng, ah), random_vector(rng, ax));
+                    random_words(rng, 40, ah), random_words(rng, 40, ax));
 }
 
 TEST(CorHX, SaturatingInputsMatchReference) {

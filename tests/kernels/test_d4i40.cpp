@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "level_check.h"
+#include "random_words.h"
 
 using brenvo::KernelLevel;
 using brenvo::KernelTable;
+using brenvo_test::random_words;
 using brenvo::RR_SIZE;
 using brenvo::Word16;
 using brenvo::Word32;
@@ -35,20 +37,13 @@ void expect_search_matches_reference(const std::string& what, const Search& s) {
     brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) { return run(t, s, flag); });
 }
 
-std::vector<Word16> random_vector(std::mt19937& rng, int n, int amplitude) {
-    std::uniform_int_distribution<int> sample(-amplitude, amplitude > 0 ? amplitude - 1 : 0);
-    std::vector<Word16> v(n);
-    for (Word16& x : v) x = static_cast<Word16>(sample(rng));
-    return v;
-}
-
 // A search as the encoder sets it up: rr and dn from an impulse response and
 // a target through the reference correlations.
 Search from_response(std::mt19937& rng, double decay, int target_amplitude) {
     Search s{std::vector<Word16>(40), std::vector<Word16>(RR_SIZE), std::vector<Word16>(40)};
     for (int i = 0; i < 40; i++)
         s.h[i] = static_cast<Word16>(std::lround(4096 * std::pow(decay, i) * std::cos(0.6 * i)));
-    const std::vector<Word16> target = random_vector(rng, 40, target_amplitude);
+    const std::vector<Word16> target = random_words(rng, 40, target_amplitude);
     const KernelTable reference = brenvo::kernel_table(KernelLevel::reference);
     Word32 flag = 0;
     reference.cor_h(s.h.data(), s.rr.data(), flag);
@@ -68,9 +63,9 @@ TEST(D4i40, EncoderLikeAndRandomSearchesMatchReference) {
     for (int amplitude : {1, 300, 8192, 32768})
         for (int n = 0; n < 6; n++)
             expect_search_matches_reference("random, amplitude " + std::to_string(amplitude),
-                                            Search{random_vector(rng, 40, amplitude),
-                                                   random_vector(rng, RR_SIZE, amplitude),
-                                                   random_vector(rng, 40, amplitude)});
+                                            Search{random_words(rng, 40, amplitude),
+                                                   random_words(rng, RR_SIZE, amplitude),
+                                                   random_words(rng, 40, amplitude)});
 }
 
 // Extremes: full-scale and -32768 everywhere (sign folding saturates, ps

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "level_check.h"
+#include "random_words.h"
 
 using brenvo::KernelTable;
+using brenvo_test::random_words;
 using brenvo::Word16;
 using brenvo::Word32;
 
@@ -27,13 +29,6 @@ void expect_search_matches_reference(const std::string& what, const Search& s) {
     });
 }
 
-std::vector<Word16> random_vector(std::mt19937& rng, int n, int amplitude) {
-    std::uniform_int_distribution<int> sample(-amplitude, amplitude > 0 ? amplitude - 1 : 0);
-    std::vector<Word16> v(n);
-    for (Word16& x : v) x = static_cast<Word16>(sample(rng));
-    return v;
-}
-
 // Windows of 7 and 10 delays as the encoder searches, any width up to 20
 // (one and two vectors of delays, and past them), at every amplitude.
 TEST(PitchSearch, RandomInputsMatchReference) {
@@ -46,7 +41,7 @@ TEST(PitchSearch, RandomInputsMatchReference) {
                 expect_search_matches_reference(
                     "random, delays " + std::to_string(w.first) + ".." + std::to_string(w.second) + ", dn " +
                         std::to_string(a_dn) + ", exc " + std::to_string(a_exc),
-                    Search{random_vector(rng, 40, a_dn), random_vector(rng, kHistory + 40, a_exc),
+                    Search{random_words(rng, 40, a_dn), random_words(rng, kHistory + 40, a_exc),
                            static_cast<Word16>(w.first), static_cast<Word16>(w.second)});
 }
 
