@@ -1,7 +1,10 @@
 // Per-frame analysis: LP filter, LSP quantization, weighted speech, open-loop
 // pitch, then per subframe the closed-loop pitch, the algebraic codebook and
 // the gains, and the updates that carry the stream to the next frame.
+#include <cstring>
+
 #include "G729AEncoder.h"
+#include "kernels.h"
 #include "rare_path.h"
 
 namespace brenvo {
@@ -46,10 +49,10 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
     Word16 g_coeff_cs[5];
     Word16 exp_g_coeff_cs[5];
 
-    Word16 i, j, k, i_subfr;
+    Word16 i, i_subfr;
     Word16 T_op, T0, T0_min, T0_max, T0_frac;
     Word16 gain_pit, gain_code, index;
-    Word16 temp, taming;
+    Word16 taming;
     Word16 sign = 0;
 
     // ---- LP analysis, LSPs and their quantization ----
@@ -140,12 +143,8 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
             }
         }
 
-        // Codebook target: remove the pitch contribution.
-        for (i = 0; i < L_SUBFR; i++) {
-            const Word32 L_temp = L_mult(y1[i], gain_pit);
-            temp = extract_h(L_shl(L_temp, 1));
-            xn2[i] = sub(xn[i], temp);
-        }
+        // Codebook target: remove the pitch contribution (kernels/subframe_update.cpp).
+        kernels().pitch_removed(xn, y1, gain_pit, xn2, overflow_flag);
 
         index = ACELP_Code_A(xn2, h1, T0, sharp, code, y2, &sign);
         *ana++ = index;
@@ -169,25 +168,16 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
         update_exc_err(gain_pit, T0);
 
         // Filter memory for the next target: the last 10 samples of the error.
-        for (i = L_SUBFR - M, j = 0; i < L_SUBFR; i++, j++) {
-            Word32 L_temp = L_mult(y1[i], gain_pit);
-            L_temp = L_shl(L_temp, 1);
-            temp = extract_h(L_temp);
-
-            L_temp = L_mult(y2[i], gain_code);
-            L_temp = L_shl(L_temp, 2);
-            k = extract_h(L_temp);
-
-            mem_w0[j] = sub(xn[i], add(temp, k));
-        }
+        kernels().filter_memory(xn, y1, y2, gain_pit, gain_code, mem_w0, overflow_flag);
 
         Ap += MP1;
     }
 
-    // ---- Slide the histories by one frame ----
-    Copy(&old_speech[L_FRAME], &old_speech[0], L_WINDOW - L_FRAME);
-    Copy(&old_wsp[L_FRAME], &old_wsp[0], PIT_MAX);
-    Copy(&old_exc[L_FRAME], &old_exc[0], L_EXC_PAST);
+    // ---- Slide the histories by one frame (plain moves: the same values as
+    // an ascending Copy onto itself) ----
+    std::memmove(&old_speech[0], &old_speech[L_FRAME], sizeof(Word16) * (L_WINDOW - L_FRAME));
+    std::memmove(&old_wsp[0], &old_wsp[L_FRAME], sizeof(Word16) * PIT_MAX);
+    std::memmove(&old_exc[0], &old_exc[L_FRAME], sizeof(Word16) * L_EXC_PAST);
 }
 
 }  // namespace brenvo

@@ -1,33 +1,18 @@
 // Correlations shared by the codebook searches and the gain quantizer.
 #include "G729AEncoder.h"
+#include "kernels.h"
 
 namespace brenvo {
 
-// D[i] = sum_{j>=i} X[j] h[j-i], scaled so the largest magnitude has about 13 bits.
+// D[i] = sum_{j>=i} X[j] h[j-i], scaled so the largest magnitude has about
+// 13 bits (kernels/cor_h_x.cpp).
 void G729AEncoder::Cor_h_X(const Word16 h[], const Word16 X[], Word16 D[]) {
-    Word16 i, j;
-    Word32 s, max, L_temp;
-    Word32 y32[L_SUBFR];
-
-    max = 0;
-    for (i = 0; i < L_SUBFR; i++) {
-        s = 0;
-        for (j = i; j < L_SUBFR; j++) s = L_mac(s, X[j], h[j - i]);
-        y32[i] = s;
-        L_temp = L_abs(s);
-        if (L_sub(L_temp, max) > 0) max = L_temp;
-    }
-
-    // Shift 18 - norm; a small peak (norm above 16) is left at shift 2.
-    j = norm_l(max);
-    if (sub(j, 16) > 0) j = 16;
-    j = sub(18, j);
-
-    for (i = 0; i < L_SUBFR; i++) D[i] = extract_l(L_shr(y32[i], j));
+    kernels().cor_h_x(h, X, D, overflow_flag);
 }
 
 // Entries 2..4 of the gain quantizer's correlation set, as mantissa and Q format:
-// <y2,y2>, -2<xn,y2>, 2<y1,y2>. Each sum starts at 1 so it is never zero.
+// <y2,y2>, -2<xn,y2>, 2<y1,y2>. Each sum starts at 1 so it is never zero; the
+// sums are L_mac chains (kernels/mac_chain.cpp).
 void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y2[],
                             Word16 g_coeff[], Word16 exp_g_coeff[]) {
     Word16 i, exp;
@@ -38,8 +23,8 @@ void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y
 
     for (i = 0; i < L_SUBFR; i++) scaled_y2[i] = shr(y2[i], 3);  // Q12 -> Q9
 
-    L_acc = 1;
-    for (i = 0; i < L_SUBFR; i++) L_acc = L_mac(L_acc, scaled_y2[i], scaled_y2[i]);
+    const KernelTable& k = kernels();
+    L_acc = k.mac_chain(1, scaled_y2, scaled_y2, L_SUBFR, overflow_flag);
     exp = norm_l(L_acc);
     y2y2 = round(L_shl(L_acc, exp));
     exp_y2y2 = add(exp, 3);  // Q9 * Q9 doubled: Q19, then the upper half
@@ -47,8 +32,7 @@ void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y
     g_coeff[2] = y2y2;
     exp_g_coeff[2] = exp_y2y2;
 
-    L_acc = 1;
-    for (i = 0; i < L_SUBFR; i++) L_acc = L_mac(L_acc, xn[i], scaled_y2[i]);
+    L_acc = k.mac_chain(1, xn, scaled_y2, L_SUBFR, overflow_flag);
     exp = norm_l(L_acc);
     xny2 = round(L_shl(L_acc, exp));
     exp_xny2 = add(exp, -6);  // Q0 * Q9 doubled: Q10, then the upper half
@@ -56,8 +40,7 @@ void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y
     g_coeff[3] = negate(xny2);
     exp_g_coeff[3] = sub(exp_xny2, 1);
 
-    L_acc = 1;
-    for (i = 0; i < L_SUBFR; i++) L_acc = L_mac(L_acc, y1[i], scaled_y2[i]);
+    L_acc = k.mac_chain(1, y1, scaled_y2, L_SUBFR, overflow_flag);
     exp = norm_l(L_acc);
     y1y2 = round(L_shl(L_acc, exp));
     exp_y1y2 = add(exp, -6);

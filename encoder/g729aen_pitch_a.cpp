@@ -6,10 +6,9 @@
 
 namespace brenvo {
 
+// sum from 0 of L_mac(x[i], y[i]), i = 0..lg-1 (kernels/mac_chain.cpp).
 Word32 G729AEncoder::Dot_Product(const Word16 x[], const Word16 y[], Word16 lg) {
-    Word32 sum = 0;
-    for (Word16 i = 0; i < lg; i++) sum = L_mac(sum, x[i], y[i]);
-    return sum;
+    return kernels().mac_chain(0, x, y, lg, overflow_flag);
 }
 
 // signal[-pit_max .. L_frame-1] is read; the result lies in 20..143.
@@ -25,22 +24,15 @@ Word16 G729AEncoder::Pitch_ol_fast(const Word16 signal[], Word16 pit_max, Word16
 Word16 G729AEncoder::Pitch_fr3_fast(Word16 cur_exc[], const Word16 xn[], const Word16 h[],
                                     Word16 L_subfr, Word16 t0_min, Word16 t0_max, Word16 i_subfr,
                                     Word16* pit_frac) {
-    Word16 t, t0;
+    Word16 t0;
     Word16 Dn[L_SUBFR];
     Word16 exc_tmp[L_SUBFR];
     Word32 max, corr;
 
     Cor_h_X(h, xn, Dn);
 
-    max = MIN_32;
-    t0 = t0_min;
-    for (t = t0_min; t <= t0_max; t++) {
-        corr = Dot_Product(Dn, &cur_exc[-t], L_subfr);
-        if (L_sub(corr, max) > 0) {
-            max = corr;
-            t0 = t;
-        }
-    }
+    // Integer delay (kernels/pitch_search.cpp).
+    t0 = kernels().pitch_search(Dn, cur_exc, t0_min, t0_max, overflow_flag);
 
     Pred_lt_3(cur_exc, t0, 0, L_subfr);
     max = Dot_Product(Dn, cur_exc, L_subfr);
@@ -117,11 +109,7 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
         return scaled_y1;
     };
     // <v,v> + 1: starting at 1 keeps it from being zero.
-    auto energy = [&](const Word16* v) {
-        Word32 sum = 1;
-        for (Word16 k = 0; k < L_subfr; k++) sum = L_mac(sum, v[k], v[k]);
-        return sum;
-    };
+    auto energy = [&](const Word16* v) { return kernels().mac_chain(1, v, v, L_subfr, overflow_flag); };
     auto normalise = [&](Word32 sum, Word16* e) {
         *e = norm_l(sum);
         return round(L_shl(sum, *e));

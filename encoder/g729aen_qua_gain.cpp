@@ -5,6 +5,7 @@
 // c3 -2<xn,y2>, c4 2<y1,y2>. The error minimised is
 // gp^2 c0 + gp c1 + gc^2 c2 + gc c3 + gp gc c4.
 #include "G729AEncoder.h"
+#include "kernels.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
@@ -12,7 +13,6 @@ namespace brenvo {
 
 namespace {
 
-constexpr Word16 TAMED_PITCH_LIMIT = 16383;  // Q14: tamed quantized pitch gains stay below
 constexpr Word16 TAMED_BEST_PITCH = 481;     // Q9, 0.94: unquantized pitch gain cap under taming
 constexpr Word16 INV_COEF = -17103;          // Q15, scale of the pre-selection coordinates
 
@@ -26,11 +26,10 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
     Word16 exp, gcode0, exp_gcode0, gcode0_q4, e_min;
     Word16 denom, inv_denom;
     Word16 exp1, exp2, exp_denom, exp_inv_denom, sft, tmp;
-    Word16 g_pitch, g2_pitch, g_code, g2_code, g_pit_cod;
     Word16 coeff[5], coeff_lo[5];
     Word16 exp_min[5];
     Word32 L_gbk12;
-    Word32 L_tmp, L_dist_min, L_temp, L_tmp1, L_tmp2, L_acc;
+    Word32 L_tmp, L_tmp1, L_tmp2, L_acc;
     Word16 best_gain[2];
 
     // MA prediction of the code gain: gcode0 * 2^-exp_gcode0.
@@ -128,46 +127,8 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
         L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
     }
 
-    // Strict comparison: of equal distances the first pair in search order stays.
-    L_dist_min = MAX_32;
-    index1 = cand1;
-    index2 = cand2;
-
-    for (i = 0; i < NCAN1; i++) {
-        for (j = 0; j < NCAN2; j++) {
-            const Word16 r1 = add(cand1, i);
-            const Word16 r2 = add(cand2, j);
-            g_pitch = add(gbk1[r1][0], gbk2[r2][0]);  // Q14
-            if (tameflag == 1 && g_pitch >= TAMED_PITCH_LIMIT) {
-                BRENVO_RARE_PATH(TamedGainPairSkipped);
-                continue;
-            }
-
-            L_acc = L_deposit_l(gbk1[r1][1]);
-            L_acc = L_add(L_acc, L_deposit_l(gbk2[r2][1]));  // Q13
-            tmp = extract_l(L_shr(L_acc, 1));                // Q12
-            g_code = mult(gcode0, tmp);
-            g2_pitch = mult(g_pitch, g_pitch);
-            g2_code = mult(g_code, g_code);
-            g_pit_cod = mult(g_code, g_pitch);
-
-            L_tmp = Mpy_32_16(coeff[0], coeff_lo[0], g2_pitch);
-            L_temp = Mpy_32_16(coeff[1], coeff_lo[1], g_pitch);
-            L_tmp = L_add(L_tmp, L_temp);
-            L_temp = Mpy_32_16(coeff[2], coeff_lo[2], g2_code);
-            L_tmp = L_add(L_tmp, L_temp);
-            L_temp = Mpy_32_16(coeff[3], coeff_lo[3], g_code);
-            L_tmp = L_add(L_tmp, L_temp);
-            L_temp = Mpy_32_16(coeff[4], coeff_lo[4], g_pit_cod);
-            L_tmp = L_add(L_tmp, L_temp);
-
-            if (L_sub(L_tmp, L_dist_min) < 0) {
-                L_dist_min = L_tmp;
-                index1 = r1;
-                index2 = r2;
-            }
-        }
-    }
+    // The pair with the smallest error (kernels/gain_search.cpp).
+    kernels().gain_search(coeff, coeff_lo, gcode0, cand1, cand2, tameflag, &index1, &index2, overflow_flag);
 
     // Quantized gains: gain_pit Q14, gain_cod Q1.
     *gain_pit = add(gbk1[index1][0], gbk2[index2][0]);

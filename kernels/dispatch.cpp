@@ -12,6 +12,7 @@
 #include "pitch_ol.h"
 #include "pred_lt3.h"
 #include "residu.h"
+#include "subframe_search.h"
 #include "syn_filt.h"
 
 namespace brenvo {
@@ -110,6 +111,14 @@ KernelTable kernel_table(KernelLevel level) {
     t.pitch_ol = pitch_ol_reference;
     t.chebyshev = chebyshev_reference;
     t.lsp_roots = lsp_roots_reference;
+    // ---- encoder subframe search ----
+    t.cor_h = cor_h_reference;
+    t.cor_h_x = cor_h_x_reference;
+    t.d4i40_17_fast = d4i40_17_fast_reference;
+    t.pitch_search = pitch_search_reference;
+    t.gain_search = gain_search_reference;
+    t.pitch_removed = pitch_removed_reference;
+    t.filter_memory = filter_memory_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -124,6 +133,14 @@ KernelTable kernel_table(KernelLevel level) {
     t.pitch_ol = pitch_ol_scalar;
     t.chebyshev = chebyshev_scalar;
     t.lsp_roots = lsp_roots_scalar;
+    // ---- encoder subframe search ----
+    t.cor_h = cor_h_scalar;
+    t.cor_h_x = cor_h_x_scalar;
+    t.d4i40_17_fast = d4i40_17_fast_scalar;
+    t.pitch_search = pitch_search_scalar;
+    t.gain_search = gain_search_scalar;
+    t.pitch_removed = pitch_removed_scalar;
+    t.filter_memory = filter_memory_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -140,6 +157,13 @@ KernelTable kernel_table(KernelLevel level) {
         t.lsp_select_half = lsp_select_half_avx2;
         t.lsp_roots = lsp_roots_avx2;
         t.pitch_ol = pitch_ol_avx2;
+        // ---- encoder subframe search ----
+        t.cor_h = cor_h_avx2;
+        t.cor_h_x = cor_h_x_avx2;
+        t.d4i40_17_fast = d4i40_17_fast_avx2;
+        t.pitch_search = pitch_search_avx2;
+        t.gain_search = gain_search_avx2;
+        t.pitch_removed = pitch_removed_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

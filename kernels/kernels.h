@@ -74,6 +74,29 @@ struct KernelTable {
     // given scale: 10 roots into lsp, or old_lsp whole if fewer are found.
     void (*lsp_roots)(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
                       const Word16* old_lsp, Word32& overflow);
+    // ---- encoder subframe search ----
+    // Each leaves overflow as the encoder routine of the same name leaves its
+    // object's flag (kernels/subframe_search.h).
+    // Cor_h: the codebook's correlation matrix (RR_SIZE values) of the impulse response H.
+    void (*cor_h)(const Word16* H, Word16* rr, Word32& overflow);
+    // Cor_h_X: the backward-filtered target D (40 values) of X through h.
+    void (*cor_h_x)(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
+    // D4i40_17_fast: the codebook search from dn and rr (both rewritten); writes
+    // the codevector cod, its filtered version y through h and the sign
+    // index; returns the position index.
+    // Pitch_fr3_fast's integer delay: of t_min..t_max the first with the
+    // largest correlation of dn with exc[-t..39-t] (t_min for an empty range).
+    Word16 (*pitch_search)(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
+    Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                            Word32& overflow);
+    // Coder_ld8a's codebook target xn2: xn less the scaled filtered adaptive vector.
+    void (*pitch_removed)(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
+    // Coder_ld8a's memory for the next target: the last 10 samples of the error.
+    void (*filter_memory)(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
+                          Word16* mem_w0, Word32& overflow);
+    // Qua_gain's search of the gain codebook's pre-selected rows.
+    void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
+                        Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -1,0 +1,218 @@
+// Algebraic codebook search: the sign folding two rows at a time, the 8
+// positions of the inner pulse's track as the 8 lanes of each search step,
+// the filtered codevector 16 samples at a time.
+#include <immintrin.h>
+
+#include <initializer_list>
+
+#include "subframe_search_avx2.h"
+#include "subframe_search_codebook.h"
+
+namespace brenvo {
+
+namespace {
+
+using namespace codebook;
+
+// Lane r of x (0..7) into lanes 0..7 and lane r+1 into lanes 8..15 (16-bit);
+// x holds the same 8 lanes in both halves.
+__m256i spread_pair(__m256i x, int r) {
+    const __m256i control = _mm256_setr_epi8(2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1,
+                                             2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1,
+                                             2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2,
+                                             2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3,
+                                             2 * r + 2, 2 * r + 3);
+    return _mm256_shuffle_epi8(x, control);
+}
+
+// mult(x, v) lane by lane: (x v) >> 15, saturating only for -32768 * -32768,
+// whose unsaturated result is the only one that reads 0x8000.
+__m256i mult16(__m256i x, __m256i v) {
+    const __m256i r = _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(x, v), 1),
+                                      _mm256_srli_epi16(_mm256_mullo_epi16(x, v), 15));
+    return _mm256_xor_si256(r, _mm256_cmpeq_epi16(r, _mm256_set1_epi16(MIN_16)));
+}
+
+// 8 values of a view with one index fixed, at(c, fixed) for c = 0..7, as
+// 32-bit lanes. A view along a column (stride 8) is gathered as 32-bit
+// words ending at each element, so no read passes the element itself.
+__m256i lanes(BlockView v, int fixed) {
+    const Word16* p = v.p + v.col * fixed;
+    if (v.row == 1) return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m256i bytes = _mm256_setr_epi32(0, 16, 32, 48, 64, 80, 96, 112);
+    return _mm256_srai_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(p - 1), bytes, 1), 16);
+}
+
+__m256i load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+void store8(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+__m256i diagonal(const Word16* d) { return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))); }
+
+// Lane of the first largest value of v (values 0..32767 or -1).
+int first_max(__m256i v) {
+    __m256i m = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 0x01));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0x4e));
+    m = _mm256_max_epi32(m, _mm256_shuffle_epi32(m, 0xb1));
+    return __builtin_ctz(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(v, m)))));
+}
+
+struct Avx2Steps {
+    static void magnitudes(Word16* dn, Word16* negative) {
+        const __m256i zero = _mm256_setzero_si256();
+        for (int at = 0; at < L_SUBFR; at += 16) {
+            const __m256i v = load40_avx2(dn, at);
+            const __m256i n = _mm256_cmpgt_epi16(zero, v);
+            const __m256i m = _mm256_max_epi16(v, _mm256_subs_epi16(zero, v));  // negate(): -32768 gives 32767
+            if (at < 32) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(negative + at), n);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dn + at), m);
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(negative + at), _mm256_castsi256_si128(n));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dn + at), _mm256_castsi256_si128(m));
+            }
+        }
+    }
+
+    // v = 32767 where the two positions' signs agree, -32768 where they differ.
+    static void fold(Word16* rr, const Word16* negative) {
+        alignas(16) Word16 track[5][NB_POS];
+        for (int t = 0; t < 5; t++)
+            for (int c = 0; c < NB_POS; c++) track[t][c] = negative[t + STEP * c];
+        auto both_halves = [&](int t) {
+            return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(track[t])));
+        };
+        for (const CrossBlock& blk : CROSS) {
+            const __m256i rows = both_halves(blk.a);
+            const __m256i columns = _mm256_xor_si256(both_halves(blk.b), _mm256_set1_epi16(MAX_16));
+            Word16* p = rr + blk.start;
+            for (int r = 0; r < NB_POS; r += 2, p += 2 * NB_POS) {
+                const __m256i v = _mm256_xor_si256(columns, spread_pair(rows, r));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                                    mult16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), v));
+            }
+        }
+    }
+
+    // Lane c keeps its first best row; the lanes are then compared pairwise.
+    // The ratios order the candidates only when every alp_16 is positive
+    // (then the cross-multiplied test is a comparison of sq / alp_16, and the
+    // first candidate is always accepted); otherwise the steps in order.
+    static Winner best(const Candidates& k) {
+        const __m256i dn = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.dn));
+        const __m256i fixed = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.fixed));
+        const __m128i shift = _mm_cvtsi32_si128(k.shift);
+        const __m256i top = _mm256_set1_epi32(MAX_16), half = _mm256_set1_epi32(32768), one = _mm256_set1_epi32(1);
+        __m256i best_sq = _mm256_set1_epi32(-1), best_alp = one, best_ps = _mm256_setzero_si256();
+        __m256i best_row = _mm256_setzero_si256(), not_positive = _mm256_setzero_si256();
+        for (int r = 0; r < k.rows; r++) {
+            const __m256i ps2 = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k.ps1[r]), dn), top);
+            const __m256i sq2 = _mm256_srli_epi32(_mm256_mullo_epi32(ps2, ps2), 15);
+            const __m256i row = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k.row[r])));
+            const __m256i alp2 = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(k.alp1[r]), fixed),
+                                                  _mm256_sll_epi32(row, shift));
+            const __m256i alp_16 = _mm256_srai_epi32(_mm256_add_epi32(alp2, half), 16);
+            not_positive = _mm256_or_si256(not_positive, _mm256_cmpgt_epi32(one, alp_16));
+            const __m256i better = _mm256_cmpgt_epi32(_mm256_mullo_epi32(sq2, best_alp),
+                                                      _mm256_mullo_epi32(best_sq, alp_16));
+            best_sq = _mm256_blendv_epi8(best_sq, sq2, better);
+            best_alp = _mm256_blendv_epi8(best_alp, alp_16, better);
+            best_ps = _mm256_blendv_epi8(best_ps, ps2, better);
+            best_row = _mm256_blendv_epi8(best_row, _mm256_set1_epi32(r), better);
+        }
+        if (!_mm256_testz_si256(not_positive, not_positive)) return best_in_order(k);
+
+        // Tree of the lanes: at each level the partner lanes (permuted in)
+        // win on a larger ratio, or on an equal one earlier in the order
+        // (row, then lane).
+        __m256i order = _mm256_add_epi32(_mm256_slli_epi32(best_row, 3), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        for (const __m256i partner : {_mm256_setr_epi32(1, 0, 3, 2, 5, 4, 7, 6), _mm256_setr_epi32(2, 3, 0, 1, 6, 7, 4, 5),
+                                      _mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3)}) {
+            const __m256i o_sq = _mm256_permutevar8x32_epi32(best_sq, partner);
+            const __m256i o_alp = _mm256_permutevar8x32_epi32(best_alp, partner);
+            const __m256i o_ps = _mm256_permutevar8x32_epi32(best_ps, partner);
+            const __m256i o_order = _mm256_permutevar8x32_epi32(order, partner);
+            const __m256i lhs = _mm256_mullo_epi32(best_alp, o_sq), rhs = _mm256_mullo_epi32(best_sq, o_alp);
+            const __m256i other = _mm256_or_si256(
+                _mm256_cmpgt_epi32(lhs, rhs), _mm256_and_si256(_mm256_cmpeq_epi32(lhs, rhs), _mm256_cmpgt_epi32(order, o_order)));
+            best_sq = _mm256_blendv_epi8(best_sq, o_sq, other);
+            best_alp = _mm256_blendv_epi8(best_alp, o_alp, other);
+            best_ps = _mm256_blendv_epi8(best_ps, o_ps, other);
+            order = _mm256_blendv_epi8(order, o_order, other);
+        }
+        const int first = _mm256_cvtsi256_si32(order);
+        return Winner{true, first >> 3, first & 7, _mm256_cvtsi256_si32(best_sq), _mm256_cvtsi256_si32(best_alp),
+                      _mm256_cvtsi256_si32(best_ps)};
+    }
+
+    static void pair_candidates(Candidates& k, int* first, Word16 (*rows)[NB_POS], const Tracks& tr, int tp, int tq,
+                                BlockView cross) {
+        k.rows = 2;
+        k.shift = 15;
+        store8(k.fixed, _mm256_slli_epi32(diagonal(tr.diag[tq]), 14));
+        store8(k.dn, load8(tr.dn[tq]));
+        // The strongest position, then the strongest of the others.
+        const __m256i dn = load8(tr.dn[tp]);
+        first[0] = first_max(dn);
+        first[1] = first_max(_mm256_or_si256(dn, _mm256_cmpeq_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
+                                                                    _mm256_set1_epi32(first[0]))));
+        for (int pass = 0; pass < 2; pass++) {
+            const int i0 = first[pass];
+            k.ps1[pass] = tr.dn[tp][i0];
+            k.alp1[pass] = tr.diag[tp][i0] * 16384;
+            if (cross.col == 1) {
+                k.row[pass] = cross.p + cross.row * i0;
+            } else {
+                const __m256i v = lanes(BlockView{cross.p, cross.col, cross.row}, i0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[pass]),
+                                 _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+                k.row[pass] = rows[pass];
+            }
+        }
+    }
+
+    static void rest_candidates(Candidates& k, const Tracks& tr, const RestStep& s, int32_t ps0, int32_t alp0) {
+        k.rows = NB_POS;
+        k.shift = 13;
+        const __m256i b = _mm256_add_epi32(lanes(s.b_f0, s.f0 / STEP), lanes(s.b_f1, s.f1 / STEP));
+        const __m256i t = _mm256_add_epi32(_mm256_slli_epi32(b, 14), _mm256_slli_epi32(diagonal(tr.diag[s.tb]), 13));
+        store8(k.fixed, _mm256_slli_epi32(_mm256_srai_epi32(_mm256_add_epi32(t, _mm256_set1_epi32(32768)), 16), 15));
+        store8(k.dn, load8(tr.dn[s.tb]));
+        store8(k.ps1, _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(ps0), load8(tr.dn[s.ta])),
+                                       _mm256_set1_epi32(MAX_16)));
+        const __m256i a = _mm256_add_epi32(lanes(s.a_f0, s.f0 / STEP), lanes(s.a_f1, s.f1 / STEP));
+        store8(k.alp1, _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(alp0), _mm256_slli_epi32(a, 13)),
+                                        _mm256_slli_epi32(diagonal(tr.diag[s.ta]), 12)));
+        for (int r = 0; r < NB_POS; r++) k.row[r] = s.ab.p + s.ab.row * r;
+    }
+
+    static void filtered(const Word16* h, const int* ip, const bool* positive, Word16* y) {
+        alignas(32) Word16 padded[2 * L_SUBFR + 8] = {};  // zeros, then h, then zeros
+        for (int at = 0; at < L_SUBFR; at += 16) {
+            const __m256i v = load40_avx2(h, at);
+            if (at < 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(padded + L_SUBFR + at), v);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(padded + L_SUBFR + at), _mm256_castsi256_si128(v));
+        }
+        auto shifted = [&](int k, int at) {
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + L_SUBFR - ip[k] + at));
+        };
+        for (int at = 0; at < L_SUBFR; at += 16) {
+            __m256i v = positive[0] ? shifted(0, at) : _mm256_subs_epi16(_mm256_setzero_si256(), shifted(0, at));
+            for (int k = 1; k < 4; k++)
+                v = positive[k] ? _mm256_adds_epi16(v, shifted(k, at)) : _mm256_subs_epi16(v, shifted(k, at));
+            if (at < 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + at), v);
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(y + at), _mm256_castsi256_si128(v));
+        }
+    }
+};
+
+}  // namespace
+
+Word16 d4i40_17_fast_avx2(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                          Word32& overflow) {
+    return search<Avx2Steps>(dn, rr, h, cod, y, sign, overflow);
+}
+
+}  // namespace brenvo

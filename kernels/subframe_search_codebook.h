@@ -1,0 +1,301 @@
+// The algebraic codebook search with plain arithmetic, shared by its fast
+// versions; each supplies the steps that it does its own way (Steps below).
+//
+// Why plain arithmetic is exact here, whatever dn and rr hold: every energy
+// is a sum of at most six terms k * rr-element with |k| <= 2^15 whose
+// magnitudes add up to at most 2^31 (the phase-1 energy: 2^14 + 2^15 + 2^14
+// times 32768; the later ones: 2^14 |alp| + 2^13 + 2^13 + 2^12 + 2^13 of an
+// element plus 2^15 |tmp| with |tmp| <= 20480), and none reaches 2^31 - 2^15
+// from below, so no L_mac and no round() saturates. Magnitudes of dn and the
+// correlation sums ps are 0..32767, so add() is min(sum, 32767) and
+// sq = mult(ps, ps) cannot saturate; the cross-multiplied tests keep their
+// sign when L_msu saturates, so they are plain 64-bit comparisons. Only the
+// sign folding's mult() saturates (-32768 * -32768), and the flag ends at 0:
+// the index's final add() writes it.
+#ifndef BRENVO_SUBFRAME_SEARCH_CODEBOOK_H
+#define BRENVO_SUBFRAME_SEARCH_CODEBOOK_H
+
+#include "subframe_search.h"
+
+namespace brenvo {
+
+namespace codebook {
+
+using namespace acelp;
+
+// An 8x8 block read either way round: at(r, c) = p[row * r + col * c].
+struct BlockView {
+    const Word16* p;
+    int row, col;
+    Word16 at(int r, int c) const { return p[row * r + col * c]; }
+};
+
+// The candidates of one search step, tried row by row, column by column:
+// outer pulses of row r (ps1[r], energy alp1[r]) with the inner pulse at
+// position index c of its track (magnitude dn[c]): ps2 = add(ps1, dn),
+// energy alp1 + 2^shift row[r][c] + fixed[c].
+struct Candidates {
+    int rows;
+    int shift;
+    alignas(32) int32_t ps1[NB_POS];
+    alignas(32) int32_t alp1[NB_POS];
+    const Word16* row[NB_POS];
+    alignas(32) int32_t fixed[NB_POS];
+    alignas(32) int32_t dn[NB_POS];
+};
+
+// The first candidate with the largest sq / alp_16, as the reference's
+// strict sequential test finds it; accepted is false when no test passed.
+struct Winner {
+    bool accepted;
+    int r, c;
+    int32_t sq, alp, ps;
+};
+
+static inline int32_t asr(int32_t x, int n) { return x >= 0 ? x >> n : ~(~x >> n); }
+
+// The search's view of dn and rr after the signs: magnitudes per track
+// (track t's position index c is position t + 5c) and the diagonals.
+struct Tracks {
+    alignas(32) int32_t dn[5][NB_POS];
+    const Word16* diag[5];
+};
+
+// The arguments of a search step that fixes two pulses and searches two:
+// the outer track ta (rows) and the inner track tb (columns) given pulses at
+// f0 and f1; a_f*.at(position on ta, fixed pulse), b_f* likewise for tb,
+// ab.at(position on ta, position on tb).
+struct RestStep {
+    int f0, f1, ta, tb;
+    BlockView a_f0, a_f1, b_f0, b_f1, ab;
+};
+
+// The reference's test of a candidate (sq2, alp_16) against the current (sq, alp).
+static inline bool beats(int32_t sq, int32_t alp, int32_t sq2, int32_t alp_16) {
+    return static_cast<int64_t>(alp) * sq2 > static_cast<int64_t>(sq) * alp_16;
+}
+
+// Candidates in the reference's order and arithmetic; exact on every input.
+static inline Winner best_in_order(const Candidates& k) {
+    Winner w{false, 0, 0, -1, 1, 0};
+    for (int r = 0; r < k.rows; r++) {
+        for (int c = 0; c < NB_POS; c++) {
+            const int32_t sum = k.ps1[r] + k.dn[c];
+            const int32_t ps2 = sum > MAX_16 ? MAX_16 : sum;
+            const int32_t sq2 = (ps2 * ps2) >> 15;
+            const int32_t alp_16 = asr(k.alp1[r] + k.row[r][c] * (1 << k.shift) + k.fixed[c] + 32768, 16);
+            if (beats(w.sq, w.alp, sq2, alp_16)) w = {true, r, c, sq2, alp_16, ps2};
+        }
+    }
+    return w;
+}
+
+// The portable steps.
+struct ScalarSteps {
+    // dn to magnitudes (negate() of the negative ones); negative[i] = -1 where
+    // dn[i] < 0, else 0.
+    static void magnitudes(Word16* dn, Word16* negative) {
+        for (int i = 0; i < L_SUBFR; i++) {
+            negative[i] = dn[i] < 0 ? -1 : 0;
+            if (negative[i]) dn[i] = dn[i] == MIN_16 ? MAX_16 : static_cast<Word16>(-dn[i]);
+        }
+    }
+
+    // Every cross element times the product of its positions' signs:
+    // mult(x, 32767) for equal signs, mult(x, -32768) for opposite ones.
+    static void fold(Word16* rr, const Word16* negative) {
+        for (const CrossBlock& blk : CROSS) {
+            Word16* p = rr + blk.start;
+            for (int r = 0; r < NB_POS; r++) {
+                const Word16 na = negative[blk.a + STEP * r];
+                for (int c = 0; c < NB_POS; c++, p++) {
+                    const int32_t v = na == negative[blk.b + STEP * c] ? MAX_16 : MIN_16;
+                    const int32_t product = asr(*p * v, 15);
+                    *p = static_cast<Word16>(product > MAX_16 ? MAX_16 : product);
+                }
+            }
+        }
+    }
+
+    static Winner best(const Candidates& k) { return best_in_order(k); }
+
+    // Pulses on tracks tp (its two strongest positions, the first strongest
+    // first; first[] receives them) and tq (all 8); cross.at(position on tp,
+    // position on tq); rows holds cross rows that are not contiguous.
+    static void pair_candidates(Candidates& k, int* first, Word16 (*rows)[NB_POS], const Tracks& tr, int tp, int tq,
+                                BlockView cross) {
+        k.rows = 2;
+        k.shift = 15;
+        for (int c = 0; c < NB_POS; c++) {
+            k.fixed[c] = tr.diag[tq][c] * 16384;
+            k.dn[c] = tr.dn[tq][c];
+        }
+        int prev = -1;
+        for (int pass = 0; pass < 2; pass++) {
+            int i0 = 0, mx = -1;
+            for (int c = 0; c < NB_POS; c++) {
+                if (tr.dn[tp][c] > mx && c != prev) {
+                    mx = tr.dn[tp][c];
+                    i0 = c;
+                }
+            }
+            prev = i0;
+            first[pass] = i0;
+            k.ps1[pass] = tr.dn[tp][i0];
+            k.alp1[pass] = tr.diag[tp][i0] * 16384;
+            if (cross.col == 1) {
+                k.row[pass] = cross.p + cross.row * i0;
+            } else {
+                for (int c = 0; c < NB_POS; c++) rows[pass][c] = cross.at(i0, c);
+                k.row[pass] = rows[pass];
+            }
+        }
+    }
+
+    // Given the sum ps0 and the energy alp0 of the fixed pulses.
+    static void rest_candidates(Candidates& k, const Tracks& tr, const RestStep& s, int32_t ps0, int32_t alp0) {
+        k.rows = NB_POS;
+        k.shift = 13;
+        for (int c = 0; c < NB_POS; c++) {
+            const int32_t t = s.b_f0.at(c, s.f0 / STEP) * 16384 + s.b_f1.at(c, s.f1 / STEP) * 16384 +
+                              tr.diag[s.tb][c] * 8192;
+            k.fixed[c] = asr(t + 32768, 16) * 32768;
+            k.dn[c] = tr.dn[s.tb][c];
+        }
+        for (int a = 0; a < NB_POS; a++) {
+            const int32_t sum = ps0 + tr.dn[s.ta][a];
+            k.ps1[a] = sum > MAX_16 ? MAX_16 : sum;
+            k.alp1[a] = alp0 + s.a_f0.at(a, s.f0 / STEP) * 8192 + s.a_f1.at(a, s.f1 / STEP) * 8192 +
+                        tr.diag[s.ta][a] * 4096;
+            k.row[a] = s.ab.p + s.ab.row * a;
+        }
+    }
+
+    // y = sum of h shifted to each pulse, negated for a negative pulse; the
+    // first pulse is copied (negate()), the others added in order with add()/sub().
+    static void filtered(const Word16* h, const int* ip, const bool* positive, Word16* y) {
+        for (int i = 0; i < ip[0]; i++) y[i] = 0;
+        for (int i = ip[0]; i < L_SUBFR; i++) {
+            const Word16 v = h[i - ip[0]];
+            y[i] = positive[0] ? v : v == MIN_16 ? MAX_16 : static_cast<Word16>(-v);
+        }
+        for (int k = 1; k < 4; k++) {
+            for (int i = ip[k]; i < L_SUBFR; i++) {
+                const int32_t v = positive[k] ? y[i] + h[i - ip[k]] : y[i] - h[i - ip[k]];
+                y[i] = static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v);
+            }
+        }
+    }
+};
+
+// The search's schedule over rr: for the track T of pulse 3 (3, then 4),
+// pulses 2 and T, then 0 and 1 given them; then pulses T and 0, then 1 and 2
+// given them. pair(tp, tq, cross) and rest(f0, f1, ta, tb, a_f0, a_f1, b_f0,
+// b_f1, ab) leave their two pulses in ix, iy (see the reference for the
+// views); after each rest, improves() tells whether the four pulses beat the
+// best so far (and records their energies if so), and ip takes them.
+template <typename Pos, typename Pair, typename Rest, typename Improves>
+void schedule(const Word16* rr, const Pos& ix, const Pos& iy, Pos* ip, Pair pair, Rest rest, Improves improves) {
+    auto keep = [&](Pos p0, Pos p1, Pos p2, Pos p3) {
+        ip[0] = p0;
+        ip[1] = p1;
+        ip[2] = p2;
+        ip[3] = p3;
+    };
+    auto view = [&](int start, bool transposed) {
+        return transposed ? BlockView{rr + start, 1, NB_POS} : BlockView{rr + start, NB_POS, 1};
+    };
+    for (int T = 3; T <= 4; T++) {
+        const BlockView b2T = view(T == 3 ? BLK23 : BLK24, false);
+        const BlockView b1T = view(T == 3 ? BLK13 : BLK14, false);
+        const BlockView b0T = view(T == 3 ? BLK03 : BLK04, false);
+        const BlockView bT0 = view(T == 3 ? BLK03 : BLK04, true);
+
+        // Pulses 2 and 3, then 0 and 1 given them.
+        pair(2, T, b2T);
+        Pos i0 = ix, i1 = iy;
+        rest(i0, i1, 0, 1, view(BLK02, false), b0T, view(BLK12, false), b1T, view(BLK01, false));
+        if (improves()) keep(ix, iy, i0, i1);
+
+        // Pulses 3 and 0, then 1 and 2 given them.
+        pair(T, 0, bT0);
+        i0 = ix;
+        i1 = iy;
+        rest(i0, i1, 1, 2, b1T, view(BLK01, true), b2T, view(BLK02, true), view(BLK12, false));
+        if (improves()) keep(i1, ix, iy, i0);
+    }
+}
+
+// The whole search: signs, sign folding, the four phases for each track of
+// pulse 3, the codevector, its filtered version and the two indices.
+template <typename Steps>
+Word16 search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign, Word32& overflow) {
+    alignas(32) Word16 negative[L_SUBFR];
+    Steps::magnitudes(dn, negative);
+    Steps::fold(rr, negative);
+
+    Tracks tr;
+    for (int t = 0; t < 5; t++) {
+        tr.diag[t] = rr + DIAG0 + NB_POS * t;
+        for (int c = 0; c < NB_POS; c++) tr.dn[t][c] = dn[t + STEP * c];
+    }
+
+    int32_t ps = 0, sq = -1, alp = 1;
+    int ix = 0, iy = 0;
+    // The step's result; without an accepted candidate the reference keeps
+    // sq = -1, alp = 1 and the first positions of the two tracks.
+    auto take = [&](const Winner& w, int outer, int inner, int outer_track, int inner_track) {
+        sq = w.accepted ? w.sq : -1;
+        alp = w.accepted ? w.alp : 1;
+        ix = w.accepted ? outer : outer_track;
+        iy = w.accepted ? inner : inner_track;
+    };
+    auto search_pair = [&](int tp, int tq, BlockView cross) {
+        Candidates k;
+        Word16 rows[2][NB_POS];
+        int first[2];
+        Steps::pair_candidates(k, first, rows, tr, tp, tq, cross);
+        const Winner w = Steps::best(k);
+        take(w, tp + STEP * first[w.r], tq + STEP * w.c, tp, tq);
+        if (w.accepted) ps = w.ps;
+    };
+    auto search_rest = [&](int f0, int f1, int ta, int tb, BlockView a_f0, BlockView a_f1, BlockView b_f0,
+                           BlockView b_f1, BlockView ab) {
+        Candidates k;
+        Steps::rest_candidates(k, tr, RestStep{f0, f1, ta, tb, a_f0, a_f1, b_f0, b_f1, ab}, ps, alp * 16384);
+        const Winner w = Steps::best(k);
+        take(w, ta + STEP * w.r, tb + STEP * w.c, ta, tb);
+    };
+
+    int ip[4] = {0, 1, 2, 3};
+    int32_t psk = -1, alpk = 1;
+    schedule(rr, ix, iy, ip, search_pair, search_rest, [&] {
+        if (!beats(psk, alpk, sq, alp)) return false;
+        psk = sq;
+        alpk = alp;
+        return true;
+    });
+
+    bool positive[4];
+    for (int i = 0; i < L_SUBFR; i++) cod[i] = 0;
+    int s = 0;
+    for (int k = 0; k < 4; k++) {
+        positive[k] = !negative[ip[k]];
+        cod[ip[k]] = positive[k] ? 8191 : -8192;  // shr(+-2^15, 2) in Q13
+        if (positive[k]) s += 1 << k;
+    }
+    Steps::filtered(h, ip, positive, y);
+    *sign = static_cast<Word16>(s);
+
+    // Position index; ip / 5 as mult(ip, 6554) gives it.
+    const int q3 = ip[3] / STEP;
+    const int code3 = 2 * q3 + (ip[3] - 5 * q3 - 3);
+    overflow = 0;
+    return static_cast<Word16>(ip[0] / STEP + 8 * (ip[1] / STEP) + 64 * (ip[2] / STEP) + 512 * code3);
+}
+
+}  // namespace codebook
+
+}  // namespace brenvo
+
+#endif
