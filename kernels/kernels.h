@@ -63,8 +63,9 @@ struct KernelTable {
     // equal ones; the flag as the search's operators leave it.
     Word16 (*lsp_select_half)(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
                               int lo, int hi, Word32& overflow);
-    // Open-loop pitch delay of signal[-pit_max .. L_frame-1] (pit_max + L_frame
-    // at most 223); the flag as the search's operators leave it.
+    // Open-loop pitch delay of signal[-pit_max .. L_frame-1] (pit_max 143, since
+    // the delays searched reach that far back; L_frame at most 80); the flag as
+    // the search's operators leave it.
     Word16 (*pitch_ol)(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow);
     // The Chebyshev series of f[1..n] at x (Q15) for the LSP root search, the
     // recursion's constants one_hi, two_x and final_shift given (Q14 result).

@@ -83,8 +83,7 @@ TEST(PitchOl, SaturatingAndTiedBuffersMatchReference) {
         made("decimated energy just under 2^20", [](int i) { return i % 2 ? 68 : 3000; }),
         made("pulses of both signs", [](int i) { return i % 57 == 0 ? MIN_16 : i % 29 == 0 ? MAX_16 : 0; }),
         [] {
-            Buffer b = made("shorter frame and history", [](int i) { return 300 * ((i * 7) % 23) - 3000; });
-            b.pit_max = 120;
+            Buffer b = made("shorter frame", [](int i) { return 300 * ((i * 7) % 23) - 3000; });
             b.frame = 60;
             return b;
         }(),
@@ -104,7 +103,8 @@ TEST(PitchOl, FallbackIsTakenAndExact) {
         even += int64_t{MAX_16} * MAX_16;
         if (i >= 0) frame += int64_t{MAX_16} * MAX_16;
     }
-    EXPECT_GT(frame * even, (int64_t{1} << 60) - (int64_t{1} << 30)) << "the bound holds: no fallback";
+    // Both sums are near 2^36, so the product is compared in double (exact enough that far apart).
+    EXPECT_GT(static_cast<double>(frame) * static_cast<double>(even), std::ldexp(1.0, 60) - std::ldexp(1.0, 30)) << "the bound holds: no fallback";
     EXPECT_GT(2 * frame, brenvo::MAX_32) << "no correlation saturates: the fallback proves nothing";
     expect_pitch_ol_matches_reference(b);
 }
