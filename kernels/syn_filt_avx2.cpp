@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "shared_filters_sse2.h"
+#include "shared_filters.h"
 #include "syn_filt.h"
 
 namespace brenvo {
@@ -41,17 +41,53 @@ struct OutputPairs {
     alignas(32) int32_t values[kPairsBefore + 90 + 8 + 9];
 };
 
+// max |x[i]| for i = 0..n-1 (32768 for -32768), 0 when n <= 0. Loads may
+// overlap: the largest value does not change.
+inline int32_t largest_magnitude(const Word16* x, int n) {
+    __m128i top;
+    if (n >= 16) {
+        __m256i m = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n - 16)));
+        for (int i = 0; i + 16 < n; i += 16)
+            m = _mm256_max_epu16(m, _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i))));
+        top = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    } else if (n >= 8) {
+        top = _mm_max_epu16(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x))),
+                            _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n - 8))));
+    } else {
+        int32_t m = 0;
+        for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
+        return m;
+    }
+    // The largest unsigned value is the smallest of its complement.
+    const __m128i ones = _mm_set1_epi32(-1);
+    return 0xffff - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(top, ones))) & 0xffff);
+}
+
+// sum |a[1..10]| (at most 10 * 32768).
+inline int32_t fed_back_taps(const Word16* a) {
+    const __m256i first = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1))));
+    const __m256i last = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3))));
+    const __m256i sum = _mm256_add_epi32(first, _mm256_blend_epi32(_mm256_setzero_si256(), last, 0xc0));  // + a[9], a[10]
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(s);
+}
+
 }  // namespace
 
 void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
                    Word32& overflow) {
-    SynFiltBuffer w;
-    std::memcpy(w.values, mem, sizeof(Word16) * M);
-    const int32_t mem_max = largest_magnitude_sse2(mem, M);
-    const SynFiltBound b = syn_filt_bound(a, largest_magnitude_sse2(x, lg), mem_max);
-    const int32_t cap = b.cap < MAX_16 ? b.cap : MAX_16;
+    // The memory, then the outputs (room for the last step's eight).
+    alignas(16) Word16 history[M + 90 + 8];
+    std::memcpy(history, mem, sizeof(Word16) * M);
     int done = 0;
-    if (b.fast && mem_max <= cap) {
+    // The bound of syn_filt.h with a cap below 32768: |a0| max|x| + fed cap <= MAX_32 / 2.
+    const int64_t head = static_cast<int64_t>(magnitude(a[0])) * largest_magnitude(x, lg);
+    const int32_t fed = fed_back_taps(a);
+    const int64_t room = head > kUndoubledLimit ? -1 : fed == 0 ? MAX_16 : (kUndoubledLimit - head) / fed;
+    const int32_t cap = static_cast<int32_t>(room < MAX_16 ? room : MAX_16);
+    if (largest_magnitude(mem, M) <= cap) {  // so cap >= 0: the bound holds
         // The memory's pairs, read before y is written (mem may lie in y).
         OutputPairs pairs;
         int32_t* p = pairs.values + kPairsBefore;  // p[n] = (y[n], y[n - 1])
@@ -70,7 +106,7 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
         const __m256i c1 = tap_pair(a, 1), c3 = tap_pair(a, 3), c5 = tap_pair(a, 5), c7 = tap_pair(a, 7),
                       c9 = tap_pair(a, 9);
         // a0 x + 2048 (the rounding) from the pair (x, 1).
-        const __m256i head = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a[0]) | (2048u << 16)));
+        const __m256i head_pair = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(a[0]) | (2048u << 16)));
         const __m256i one_high = _mm256_set1_epi32(0x10000);
         // Lane m of inside[8 - k ...] is a[m - k] for m > k, else 0 (a pair with a zero high half).
         alignas(32) int32_t inside[16];
@@ -97,8 +133,9 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             fir = _mm256_add_epi32(fir, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 5)), c5));
             fir = _mm256_add_epi32(fir, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 7)), c7));
             fir = _mm256_add_epi32(fir, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 9)), c9));
-            __m256i acc = _mm256_sub_epi32(_mm256_madd_epi16(xv, head), fir);
+            __m256i acc = _mm256_sub_epi32(_mm256_madd_epi16(xv, head_pair), fir);
             // Output k = (sum + 2048) >> 12 leaves lane k and feeds the lanes after it.
+#pragma GCC unroll 7
             for (int k = 0; k < 7; k++) {
                 const __m256i out = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(acc, 12), _mm256_set1_epi32(k));
                 acc = _mm256_sub_epi32(
@@ -110,7 +147,7 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             if (!_mm256_testz_si256(beyond, beyond)) break;  // made again with the operators
 
             const __m128i v = _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(w.values + M + i), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(history + M + i), v);
             const __m128i before = _mm_alignr_epi8(v, prev, 14);  // y[i - 1 .. i + 6]
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 9), _mm256_setzero_si256());
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 5), _mm_unpackhi_epi16(_mm_setzero_si128(), v));
@@ -120,15 +157,17 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             if (count == 8) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), v);
             } else {
-                std::memcpy(y + i, w.values + M + i, sizeof(Word16) * static_cast<size_t>(count));
+                std::memcpy(y + i, history + M + i, sizeof(Word16) * static_cast<size_t>(count));
             }
             done += count;
         }
         if (done == lg) {
-            if (update != 0) std::memcpy(mem, w.values + lg, sizeof(Word16) * M);  // y[lg - 10..lg - 1]
+            if (update != 0) std::memcpy(mem, history + lg, sizeof(Word16) * M);  // y[lg - 10..lg - 1]
             return;  // nothing saturated: the flag stays
         }
     }
+    SynFiltBuffer w;
+    std::memcpy(w.values, history, sizeof(Word16) * static_cast<size_t>(M + done));
     Word32 flag = overflow;
     syn_filt_finish(a, x, w, done, lg, flag, y, mem, update);
     overflow = flag;
