@@ -166,6 +166,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.pitch_removed = pitch_removed_avx2;
         // ---- shared filters, round three ----
         t.syn_filt = syn_filt_avx2;
+        t.pred_lt_3 = pred_lt_3_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

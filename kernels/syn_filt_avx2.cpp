@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-#include "shared_filters.h"
+#include "shared_filters_avx2.h"
 #include "syn_filt.h"
 
 namespace brenvo {
@@ -41,28 +41,6 @@ struct OutputPairs {
     alignas(32) int32_t values[kPairsBefore + 90 + 8 + 9];
 };
 
-// max |x[i]| for i = 0..n-1 (32768 for -32768), 0 when n <= 0. Loads may
-// overlap: the largest value does not change.
-inline int32_t largest_magnitude(const Word16* x, int n) {
-    __m128i top;
-    if (n >= 16) {
-        __m256i m = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n - 16)));
-        for (int i = 0; i + 16 < n; i += 16)
-            m = _mm256_max_epu16(m, _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i))));
-        top = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
-    } else if (n >= 8) {
-        top = _mm_max_epu16(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x))),
-                            _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n - 8))));
-    } else {
-        int32_t m = 0;
-        for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
-        return m;
-    }
-    // The largest unsigned value is the smallest of its complement.
-    const __m128i ones = _mm_set1_epi32(-1);
-    return 0xffff - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(top, ones))) & 0xffff);
-}
-
 // sum |a[1..10]| (at most 10 * 32768).
 inline int32_t fed_back_taps(const Word16* a) {
     const __m256i first = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1))));
@@ -83,11 +61,11 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
     std::memcpy(history, mem, sizeof(Word16) * M);
     int done = 0;
     // The bound of syn_filt.h with a cap below 32768: |a0| max|x| + fed cap <= MAX_32 / 2.
-    const int64_t head = static_cast<int64_t>(magnitude(a[0])) * largest_magnitude(x, lg);
+    const int64_t head = static_cast<int64_t>(magnitude(a[0])) * largest_magnitude_avx2(x, lg);
     const int32_t fed = fed_back_taps(a);
     const int64_t room = head > kUndoubledLimit ? -1 : fed == 0 ? MAX_16 : (kUndoubledLimit - head) / fed;
     const int32_t cap = static_cast<int32_t>(room < MAX_16 ? room : MAX_16);
-    if (largest_magnitude(mem, M) <= cap) {  // so cap >= 0: the bound holds
+    if (largest_magnitude_avx2(mem, M) <= cap) {  // so cap >= 0: the bound holds
         // The memory's pairs, read before y is written (mem may lie in y).
         OutputPairs pairs;
         int32_t* p = pairs.values + kPairsBefore;  // p[n] = (y[n], y[n - 1])
