@@ -167,6 +167,7 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- shared filters, round three ----
         t.syn_filt = syn_filt_avx2;
         t.pred_lt_3 = pred_lt_3_avx2;
+        t.residu = residu_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

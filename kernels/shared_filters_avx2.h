@@ -34,6 +34,17 @@ static inline int32_t largest_magnitude_avx2(const Word16* x, int n) {
     return 0xffff - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(top, ones))) & 0xffff);
 }
 
+// sum |a[1..10]| (at most 10 * 32768).
+static inline int32_t fed_back_taps_avx2(const Word16* a) {
+    const __m256i first = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1))));
+    const __m256i last = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3))));
+    const __m256i sum = _mm256_add_epi32(first, _mm256_blend_epi32(_mm256_setzero_si256(), last, 0xc0));  // + a[9], a[10]
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(s);
+}
+
 }  // namespace brenvo
 
 #endif

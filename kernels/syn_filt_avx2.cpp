@@ -41,17 +41,6 @@ struct OutputPairs {
     alignas(32) int32_t values[kPairsBefore + 90 + 8 + 9];
 };
 
-// sum |a[1..10]| (at most 10 * 32768).
-inline int32_t fed_back_taps(const Word16* a) {
-    const __m256i first = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1))));
-    const __m256i last = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3))));
-    const __m256i sum = _mm256_add_epi32(first, _mm256_blend_epi32(_mm256_setzero_si256(), last, 0xc0));  // + a[9], a[10]
-    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
-    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtsi128_si32(s);
-}
-
 }  // namespace
 
 void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
@@ -62,7 +51,7 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
     int done = 0;
     // The bound of syn_filt.h with a cap below 32768: |a0| max|x| + fed cap <= MAX_32 / 2.
     const int64_t head = static_cast<int64_t>(magnitude(a[0])) * largest_magnitude_avx2(x, lg);
-    const int32_t fed = fed_back_taps(a);
+    const int32_t fed = fed_back_taps_avx2(a);
     const int64_t room = head > kUndoubledLimit ? -1 : fed == 0 ? MAX_16 : (kUndoubledLimit - head) / fed;
     const int32_t cap = static_cast<int32_t>(room < MAX_16 ? room : MAX_16);
     if (largest_magnitude_avx2(mem, M) <= cap) {  // so cap >= 0: the bound holds
