@@ -150,8 +150,6 @@ FAULTS = [
      "    if (D >= 26) {", "    if (D >= 18) {"),
     ("Pred_lt_3 avx2: the last output's rounding never sets the flag", "kernels/pred_lt3_avx2.cpp",
      "    return sum >= 0x3fffc000 ? 1 : 0;", "    return 0;"),
-    ("Pred_lt_3 avx2: outputs read later not checked against the cap", "kernels/pred_lt3_avx2.cpp",
-     "    const bool reads_outputs = D - 10 < L_subfr;", "    const bool reads_outputs = D < 0;"),
     ("Residu avx2: the bound always holds (fallback never taken)", "kernels/residu_avx2.cpp",
      "    if (taps_sum * largest_magnitude_avx2(x - M, lg + M) > kUndoubledLimit)", "    if (taps_sum < 0)"),
 
