@@ -164,6 +164,10 @@ KernelTable kernel_table(KernelLevel level) {
         t.pitch_search = pitch_search_avx2;
         t.gain_search = gain_search_avx2;
         t.pitch_removed = pitch_removed_avx2;
+        // ---- shared filters, round three ----
+        t.syn_filt = syn_filt_avx2;
+        t.pred_lt_3 = pred_lt_3_avx2;
+        t.residu = residu_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -22,6 +22,7 @@ namespace brenvo {
 void pred_lt_3_reference(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
 void pred_lt_3_scalar(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
 void pred_lt_3_sse2(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
+void pred_lt_3_avx2(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
 
 struct PredLt3Setup {
     bool fast;          // a phase of -1..1 and D >= 18

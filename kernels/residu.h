@@ -16,6 +16,7 @@ namespace brenvo {
 void residu_reference(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow);
 void residu_scalar(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow);
 void residu_sse2(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow);
+void residu_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow);
 
 // True when the bound holds for a and the largest magnitude of x[-10..lg-1].
 bool residu_bounded(const Word16* a, int32_t x_max);

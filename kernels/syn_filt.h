@@ -24,6 +24,8 @@ void syn_filt_scalar(const Word16* a, const Word16* x, Word16* y, int lg, Word16
                      Word32& overflow);
 void syn_filt_sse2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
                    Word32& overflow);
+void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
+                   Word32& overflow);
 
 // 10 memory values, at most 90 outputs, and room for a vector load past the end.
 struct SynFiltBuffer {

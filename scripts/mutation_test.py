@@ -139,6 +139,19 @@ FAULTS = [
      "    return taps * x_max <= kUndoubledLimit;", "    return taps * x_max >= 0;"),
     ("Pred_lt_3 fast: steps run past the bound", "kernels/pred_lt3_sse2.cpp",
      "j + 8 <= L_subfr && s.largest <= s.cap;", "j + 8 <= L_subfr;"),
+    # ---- shared filters, round three ----
+    ("Syn_filt avx2: a step past the cap kept, not made again", "kernels/syn_filt_avx2.cpp",
+     "            if (!_mm256_testz_si256(beyond, beyond)) break;", "            (void)beyond;"),
+    ("Syn_filt avx2: the memory left out of the bound", "kernels/syn_filt_avx2.cpp",
+     "    if (largest_magnitude_avx2(mem, M) <= cap) {", "    if (cap >= 0) {"),
+    ("Pred_lt_3 avx2: steps run past the bound", "kernels/pred_lt3_avx2.cpp",
+     "    if (largest_magnitude_avx2(exc - D - 9, last + D + 10) > taps.cap)", "    if (last > 0)"),
+    ("Pred_lt_3 avx2: sixteen-output steps from D >= 18 (they read their own outputs)", "kernels/pred_lt3_avx2.cpp",
+     "    if (D >= 26) {", "    if (D >= 18) {"),
+    ("Pred_lt_3 avx2: the last output's rounding never sets the flag", "kernels/pred_lt3_avx2.cpp",
+     "    return sum >= 0x3fffc000 ? 1 : 0;", "    return 0;"),
+    ("Residu avx2: the bound always holds (fallback never taken)", "kernels/residu_avx2.cpp",
+     "    if (taps_sum * largest_magnitude_avx2(x - M, lg + M) > kUndoubledLimit)", "    if (taps_sum < 0)"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +66,29 @@ TEST(PredLt3Kernel, SaturatingInputsMatchReference) {
         }
     // A phase outside -1..1 reads other taps of the table: the exact path only.
     expect_matches_reference({"frac 2", alternating(kHistory + 40, 100, -100), 60, 2, 40});
+}
+
+// The last output's taps all pushed the same way by history samples at the
+// bound's limit and just below it: its rounding saturates (flag 1) or gives
+// 32767 or less without saturating, and only the last output sets the flag.
+TEST(PredLt3Kernel, LastOutputAtTheRoundingLimitMatchesReference) {
+    const int T0 = 60, n = 40;
+    for (int frac : {-1, 0, 1}) {
+        const int phase = frac == 1 ? 2 : -frac, D = T0 + (frac == 1 ? 1 : 0);
+        int32_t taps = 0;
+        for (int i = 0; i < 10; i++) taps += std::abs(brenvo::inter_3l[phase + 3 * i]) + std::abs(brenvo::inter_3l[3 - phase + 3 * i]);
+        const int cap = static_cast<int>((brenvo::MAX_32 / 2) / taps);
+        for (int below : {0, 1, 2, 40}) {
+            std::vector<Word16> exc(kHistory + n, 0);
+            for (int i = 0; i < 10; i++) {  // x0[j - i] and x0[j + 1 + i] of output j = n - 1
+                const Word16 back = brenvo::inter_3l[phase + 3 * i], ahead = brenvo::inter_3l[3 - phase + 3 * i];
+                const int v = cap - below;
+                exc[static_cast<size_t>(kHistory + n - 1 - D - i)] = static_cast<Word16>(back < 0 ? -v : v);
+                exc[static_cast<size_t>(kHistory + n - D + i)] = static_cast<Word16>(ahead < 0 ? -v : v);
+            }
+            expect_matches_reference({std::to_string(below) + " below the bound" + where(T0, frac, n), exc, T0, frac, n});
+        }
+    }
 }
 
 // The chain of output 0 saturates at its third term and comes back: its

@@ -66,6 +66,11 @@ TEST(SynFiltKernel, SaturatingInputsMatchReference) {
         {"outputs past the bound feed a saturating sum at once", {4096, -32767, 32767, 0, 0, 0, 0, 0, 0, 0, 0},
          std::vector<Word16>(8, -32768), std::vector<Word16>(10, 0), 1},
         {"saturated memory", kSpeechFilter, std::vector<Word16>(22, 1000), alternating(10, 32767, -32768), 0},
+        // Memory past the bound: the chain saturates at its second term and the
+        // plain sum is 0 (4096 * 32767 + 32767 * 32768 - 32767 * 32767 - 32767 * 4097),
+        // an output well within the cap that only the memory's bound rejects.
+        {"memory past the bound, a plain sum of 0", {4096, 32767, 32767, 32767, 0, 0, 0, 0, 0, 0, 0}, {32767},
+         {0, 0, 0, 0, 0, 0, 0, 4097, 32767, -32768}, 1},
         {"a0 full scale", {32767, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, alternating(40, 32767, -32768),
          std::vector<Word16>(10, 5), 1},
     };

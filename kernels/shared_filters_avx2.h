@@ -1,0 +1,50 @@
+// AVX2 helpers of the shared filters' kernels, for their instruction-set
+// files only (internal linkage).
+#ifndef BRENVO_SHARED_FILTERS_AVX2_H
+#define BRENVO_SHARED_FILTERS_AVX2_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "g729a_types.h"
+#include "shared_filters.h"
+
+namespace brenvo {
+
+// max |x[i]| for i = 0..n-1 (32768 for -32768), 0 when n <= 0. Loads may
+// overlap: the largest value does not change.
+static inline int32_t largest_magnitude_avx2(const Word16* x, int n) {
+    __m128i top;
+    if (n >= 16) {
+        __m256i m = _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + n - 16)));
+        for (int i = 0; i + 16 < n; i += 16)
+            m = _mm256_max_epu16(m, _mm256_abs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i))));
+        top = _mm_max_epu16(_mm256_castsi256_si128(m), _mm256_extracti128_si256(m, 1));
+    } else if (n >= 8) {
+        top = _mm_max_epu16(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x))),
+                            _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n - 8))));
+    } else {
+        int32_t m = 0;
+        for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
+        return m;
+    }
+    // The largest unsigned value is the smallest of its complement.
+    const __m128i ones = _mm_set1_epi32(-1);
+    return 0xffff - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(top, ones))) & 0xffff);
+}
+
+// sum |a[1..10]| (at most 10 * 32768).
+static inline int32_t fed_back_taps_avx2(const Word16* a) {
+    const __m256i first = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1))));
+    const __m256i last = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3))));
+    const __m256i sum = _mm256_add_epi32(first, _mm256_blend_epi32(_mm256_setzero_si256(), last, 0xc0));  // + a[9], a[10]
+    __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(1, 0, 3, 2)));
+    s = _mm_add_epi32(s, _mm_shuffle_epi32(s, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(s);
+}
+
+}  // namespace brenvo
+
+#endif
