@@ -6,6 +6,7 @@
 
 #include "chebyshev.h"
 #include "high_pass.h"
+#include "levinson.h"
 #include "kernels.h"
 #include "lsp_search.h"
 #include "mac_chain.h"
@@ -119,6 +120,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_search = gain_search_reference;
     t.pitch_removed = pitch_removed_reference;
     t.filter_memory = filter_memory_reference;
+    // ---- encoder frame analysis, round three ----
+    t.levinson = levinson_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -141,6 +144,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_search = gain_search_scalar;
     t.pitch_removed = pitch_removed_scalar;
     t.filter_memory = filter_memory_scalar;
+    // ---- encoder frame analysis, round three ----
+    t.levinson = levinson_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
