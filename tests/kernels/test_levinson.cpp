@@ -140,6 +140,34 @@ TEST(Levinson, FiltersAndTonesMatchReference) {
                                         tones(rng, 1 + n % 4, 20000.0, n % 3 == 0 ? 0.0 : std::pow(10.0, n % 5 - 1))));
     for (int n = 0; n < 300; n++)
         cases.push_back(tone_rho(rng, 1 + n % 5, n % 4 == 0 ? 0.0 : std::pow(10.0, -(n % 8)), n % 3 == 0));
+    // Smooth signals (noise through cascaded low-pass poles, polynomials):
+    // their best filters have binomial coefficients far past 16, so the
+    // sums and the coefficients saturate.
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int n = 0; n < 60; n++) {
+        std::vector<double> x(240 + 200);
+        const double pole = 0.7 + 0.005 * n;
+        for (double& v : x) v = noise(rng);
+        for (int stage = 0; stage < 1 + n % M; stage++)
+            for (size_t i = 1; i < x.size(); i++) x[i] += pole * x[i - 1];
+        double peak = 1e-9;
+        for (double v : x) peak = std::fmax(peak, std::fabs(v));
+        for (double& v : x) v *= 30000.0 / peak;
+        cases.push_back(correlations_of("low-pass " + std::to_string(n), std::vector<double>(x.end() - 240, x.end())));
+    }
+    for (int degree = 1; degree < M; degree++) {
+        std::vector<double> x(240);
+        for (int i = 0; i < 240; i++) x[i] = 30000.0 * std::pow((i - 120) / 120.0, degree) + 0.5 * noise(rng);
+        cases.push_back(correlations_of("polynomial of degree " + std::to_string(degree), x));
+    }
+    // Sequences no signal has (|R[1]| below R[0] keeps the first step valid):
+    // the sums of the later steps go past the 32-bit range.
+    for (int n = 0; n < 300; n++) {
+        std::vector<double> rho(MP1, 1.0);
+        const double scale = 0.2 + 0.3 * (n % 4);
+        for (int k = 1; k <= M; k++) rho[k] = std::fmax(-0.99, std::fmin(0.99, scale * unit(rng)));
+        cases.push_back(from_rho("random sequence " + std::to_string(n), rho));
+    }
     int stable = 0, unstable = 0, flagged = 0;
     const KernelTable reference = brenvo::kernel_table(KernelLevel::reference);
     for (const Correlations& c : cases) {
