@@ -1,6 +1,7 @@
 // Conversions between LSPs (Q15 cosines), LSFs (Q13 radians) and LP
 // coefficients (Q12), and the per-subframe interpolation of the LP filter.
 #include "G729ACodecBase.h"
+#include "kernels.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -17,20 +18,9 @@ void G729ACodecBase::Lsf_lsp2(const Word16 lsf[], Word16 lsp[], Word16 m) {
     }
 }
 
-// LSP (Q15) to LSF (Q13). The table index runs down once over the whole
-// vector and is never reset between coefficients.
+// LSP (Q15) to LSF (Q13): a kernel (kernels/lsp_quantizer.cpp).
 void G729ACodecBase::Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m) {
-    Word16 ind = 63;
-    for (Word16 i = static_cast<Word16>(m - 1); i >= 0; i--) {
-        while (sub(table2[ind], lsp[i]) < 0) {
-            ind = sub(ind, 1);
-            if (ind <= 0) break;
-        }
-        const Word16 offset = sub(lsp[i], table2[ind]);
-        const Word32 L_tmp = L_mult(slope_acos[ind], offset);
-        const Word16 freq = add(shl(ind, 9), extract_l(L_shr(L_tmp, 12)));  // Q16
-        lsf[i] = mult(freq, 25736);  // 2*pi in Q12: Q13 result
-    }
+    kernels().lsp_lsf(lsp, lsf, m, overflow_flag);
 }
 
 // F(z) = product of (1 - 2 lsp z^-1 + z^-2) over lsp[0], lsp[2], ..., lsp[8]; f in Q24.

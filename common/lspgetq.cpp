@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "G729ACodecBase.h"
+#include "kernels.h"
 #include "rare_path.h"
 
 namespace brenvo {
@@ -66,16 +67,11 @@ void G729ACodecBase::Lsp_prev_compose(const Word16 lsp_ele[], Word16 lsp[], cons
     }
 }
 
-// The codevector that, with the current memory, would produce lsp.
+// The codevector that, with the current memory, would produce lsp: a kernel
+// (kernels/lsp_quantizer.cpp).
 void G729ACodecBase::Lsp_prev_extract(const Word16 lsp[], Word16 lsp_ele[], const Word16 fg[][M],
                                       const Word16 freq_prev[][M], const Word16 fg_sum_inv[]) {
-    for (Word16 j = 0; j < M; j++) {
-        Word32 L_temp = L_deposit_h(lsp[j]);
-        for (Word16 k = 0; k < MA_NP; k++) L_temp = L_msu(L_temp, freq_prev[k][j], fg[k][j]);
-        const Word16 temp = extract_h(L_temp);  // prediction error, Q13
-        L_temp = L_mult(temp, fg_sum_inv[j]);   // Q26
-        lsp_ele[j] = extract_h(L_shl(L_temp, 3));
-    }
+    kernels().lsp_prev_extract(lsp, lsp_ele, fg, freq_prev, fg_sum_inv, overflow_flag);
 }
 
 // Row 0 is the newest frame.

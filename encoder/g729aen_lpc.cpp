@@ -10,7 +10,6 @@ namespace brenvo {
 
 namespace {
 constexpr Word16 NC_POL = M / 2;          // order of the reduced sum/difference polynomials
-constexpr Word16 RC_LIMIT = 32750;        // |k| above this (0.99945 in Q15) is unstable
 }  // namespace
 
 // r[0..m] of the windowed 240 samples, normalised, in split form.
@@ -54,96 +53,17 @@ void G729AEncoder::Lag_window(Word16 m, Word16 r_h[], Word16 r_l[]) {
     }
 }
 
-// Order-10 recursion in split form. Coefficients are kept in Q27 (Ah/Al) so
-// that |a| up to 16 fits; alpha is the normalised prediction-error energy.
-// An unstable step returns the last stable filter and leaves old_A/old_rc alone.
+// The recursion is a kernel (kernels/levinson.cpp). An unstable step returns
+// the last stable filter and leaves old_A/old_rc alone.
 void G729AEncoder::Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Word16 rc[]) {
-    Word16 i, j;
-    Word16 hi, lo;
-    Word16 Kh, Kl;
-    Word16 alp_h, alp_l, alp_exp;
-    Word16 Ah[MP1], Al[MP1];
-    Word16 Anh[MP1], Anl[MP1];
-    Word32 t0, t1, t2;
-
-    // K = -R[1]/R[0]
-    t1 = L_Comp(Rh[1], Rl[1]);
-    t2 = L_abs(t1);
-    t0 = Div_32(t2, Rh[0], Rl[0]);
-    if (t1 > 0) t0 = L_negate(t0);
-    L_Extract(t0, &Kh, &Kl);
-    rc[0] = Kh;
-    t0 = L_shr(t0, 4);  // Q31 -> Q27
-    L_Extract(t0, &Ah[1], &Al[1]);
-
-    // alpha = R[0] * (1 - K*K)
-    t0 = Mpy_32(Kh, Kl, Kh, Kl);
-    t0 = L_abs(t0);
-    t0 = L_sub(MAX_32, t0);
-    L_Extract(t0, &hi, &lo);
-    t0 = Mpy_32(Rh[0], Rl[0], hi, lo);
-
-    alp_exp = norm_l(t0);
-    t0 = L_shl(t0, alp_exp);
-    L_Extract(t0, &alp_h, &alp_l);
-
-    for (i = 2; i <= M; i++) {
-        // t0 = sum(R[j]*A[i-j], j=1..i-1) + R[i]
-        t0 = 0;
-        for (j = 1; j < i; j++) t0 = L_add(t0, Mpy_32(Rh[j], Rl[j], Ah[i - j], Al[i - j]));
-        t0 = L_shl(t0, 4);  // Q27 -> Q31
-        t1 = L_Comp(Rh[i], Rl[i]);
-        t0 = L_add(t0, t1);
-
-        // K = -t0 / alpha
-        t1 = L_abs(t0);
-        t2 = Div_32(t1, alp_h, alp_l);
-        if (t0 > 0) t2 = L_negate(t2);
-        t2 = L_shl(t2, alp_exp);
-        L_Extract(t2, &Kh, &Kl);
-        rc[i - 1] = Kh;
-
-        if (sub(abs_s(Kh), RC_LIMIT) > 0) {
-            BRENVO_RARE_PATH(LevinsonUnstable);
-            Copy(old_A, A, MP1);
-            rc[0] = old_rc[0];
-            rc[1] = old_rc[1];
-            return;
-        }
-
-        // An[j] = A[j] + K*A[i-j], An[i] = K
-        for (j = 1; j < i; j++) {
-            t0 = Mpy_32(Kh, Kl, Ah[i - j], Al[i - j]);
-            t0 = L_add(t0, L_Comp(Ah[j], Al[j]));
-            L_Extract(t0, &Anh[j], &Anl[j]);
-        }
-        t2 = L_shr(t2, 4);  // Q31 -> Q27
-        L_Extract(t2, &Anh[i], &Anl[i]);
-
-        // alpha = alpha * (1 - K*K), renormalised
-        t0 = Mpy_32(Kh, Kl, Kh, Kl);
-        t0 = L_abs(t0);
-        t0 = L_sub(MAX_32, t0);
-        L_Extract(t0, &hi, &lo);
-        t0 = Mpy_32(alp_h, alp_l, hi, lo);
-        j = norm_l(t0);
-        t0 = L_shl(t0, j);
-        L_Extract(t0, &alp_h, &alp_l);
-        alp_exp = add(alp_exp, j);
-
-        for (j = 1; j <= i; j++) {
-            Ah[j] = Anh[j];
-            Al[j] = Anl[j];
-        }
+    if (!kernels().levinson(Rh, Rl, A, rc, overflow_flag)) {
+        BRENVO_RARE_PATH(LevinsonUnstable);
+        Copy(old_A, A, MP1);
+        rc[0] = old_rc[0];
+        rc[1] = old_rc[1];
+        return;
     }
-
-    // Q27 -> Q12 with rounding; old_A[0] stays 4096.
-    A[0] = 4096;
-    for (i = 1; i <= M; i++) {
-        t0 = L_Comp(Ah[i], Al[i]);
-        A[i] = round(L_shl(t0, 1));
-        old_A[i] = A[i];
-    }
+    for (Word16 i = 1; i <= M; i++) old_A[i] = A[i];  // old_A[0] stays 4096
     old_rc[0] = rc[0];
     old_rc[1] = rc[1];
 }

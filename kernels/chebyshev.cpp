@@ -132,10 +132,11 @@ auto high = [](int32_t t) { return t >= 0 ? t >> 16 : ~(~t >> 16); };  // L_Extr
 // of magnitudes is below 2^18 of them.
 constexpr int32_t kLimit = 1 << 18;
 
-// The recursion in plain arithmetic, without checks: b = 65536 hi + 2 lo,
-// as L_Extract splits it (the lowest bit dropped).
-Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
-                       Word32& overflow, bool checked) {
+// The recursion in plain arithmetic, with or without the step checks: b =
+// 65536 hi + 2 lo, as L_Extract splits it (the lowest bit dropped).
+template <bool checked>
+inline Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
+                              Word32& overflow) {
     // x*b in Q15 as Mpy_32_16 forms it: 2 hi x + 2 floor(lo x / 2^15), lo >= 0.
     auto times_x = [&](int32_t b) {
         const int32_t p = ((b >= 0 ? b >> 1 : ~(~b >> 1)) & 0x7fff) * x;
@@ -167,7 +168,7 @@ Word16 chebyshev_scalar(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word
     // The first step, 2x * two_x + 8192 f[1], stays within 2^29.
     if (magnitude(two_x) > 4096 || final_shift < 0 || final_shift > 15)
         return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);
-    return chebyshev_plain(x, f, n, one_hi, two_x, final_shift, overflow, true);
+    return chebyshev_plain<true>(x, f, n, one_hi, two_x, final_shift, overflow);
 }
 
 bool chebyshev_bounded(const Word16* f, Word16 n, const ChebyshevScale& scale) {
@@ -186,7 +187,9 @@ bool chebyshev_bounded(const Word16* f, Word16 n, const ChebyshevScale& scale) {
 }
 
 Word16 chebyshev_unchecked(Word16 x, const Word16* f, Word16 n, const ChebyshevScale& scale, Word32& overflow) {
-    return chebyshev_plain(x, f, n, scale.one_hi, scale.two_x, scale.final_shift, overflow, false);
+    // The root search's order as a constant, so that its steps unroll.
+    if (n == NC_POL) return chebyshev_plain<false>(x, f, NC_POL, scale.one_hi, scale.two_x, scale.final_shift, overflow);
+    return chebyshev_plain<false>(x, f, n, scale.one_hi, scale.two_x, scale.final_shift, overflow);
 }
 
 void lsp_roots_reference(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,

@@ -6,7 +6,9 @@
 
 #include "chebyshev.h"
 #include "high_pass.h"
+#include "levinson.h"
 #include "kernels.h"
+#include "lsp_quantizer.h"
 #include "lsp_search.h"
 #include "mac_chain.h"
 #include "pitch_ol.h"
@@ -119,6 +121,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_search = gain_search_reference;
     t.pitch_removed = pitch_removed_reference;
     t.filter_memory = filter_memory_reference;
+    // ---- encoder frame analysis, round three ----
+    t.levinson = levinson_reference;
+    t.lsp_lsf = lsp_lsf_reference;
+    t.lsp_prev_extract = lsp_prev_extract_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -141,6 +147,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_search = gain_search_scalar;
     t.pitch_removed = pitch_removed_scalar;
     t.filter_memory = filter_memory_scalar;
+    // ---- encoder frame analysis, round three ----
+    t.levinson = levinson_scalar;
+    t.lsp_lsf = lsp_lsf_scalar;
+    t.lsp_prev_extract = lsp_prev_extract_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

@@ -98,6 +98,19 @@ struct KernelTable {
     // Qua_gain's search of the gain codebook's pre-selected rows.
     void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
+    // ---- encoder frame analysis, round three ----
+    // Levinson's recursion on the autocorrelations Rh/Rl[0..10] (split form,
+    // R[0] normalised): A[0..10] (Q12) and true, or false at the first
+    // unstable step with A untouched; rc[0..] holds the reflection
+    // coefficients (Q15) up to that step. The flag as its operators leave it.
+    bool (*levinson)(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
+    // The codec's Lsp_lsf2: m LSPs (Q15, descending cosines) to LSFs (Q13).
+    void (*lsp_lsf)(const Word16* lsp, Word16* lsf, int m, Word32& overflow);
+    // The codec's Lsp_prev_extract: the MA prediction error of lsp from the
+    // past frames freq_prev (MA_NP rows) and the predictor, scaled by
+    // inverse_sum. overflow as its operators leave it (they only set it).
+    void (*lsp_prev_extract)(const Word16* lsp, Word16* lsp_ele, const Word16 (*predictor)[M],
+                             const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

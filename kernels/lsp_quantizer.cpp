@@ -1,0 +1,108 @@
+// LSP to LSF conversion and the MA prediction error of the LSP quantizer:
+// the operator loops and their plain twins.
+#include "lsp_quantizer.h"
+
+#include <cstdint>
+
+#include "operator_context.h"
+#include "tab_ld8a.h"
+
+namespace brenvo {
+
+// LSP (Q15) to LSF (Q13). The table index runs down once over the whole
+// vector and is never reset between coefficients.
+void lsp_lsf_reference(const Word16* lsp, Word16* lsf, int m, Word32& overflow) {
+    OperatorContext op(overflow);
+    Word16 ind = 63;
+    for (Word16 i = static_cast<Word16>(m - 1); i >= 0; i--) {
+        while (op.sub(table2[ind], lsp[i]) < 0) {
+            ind = op.sub(ind, 1);
+            if (ind <= 0) break;
+        }
+        const Word16 offset = op.sub(lsp[i], table2[ind]);
+        const Word32 L_tmp = op.L_mult(slope_acos[ind], offset);
+        const Word16 freq = op.add(op.shl(ind, 9), op.extract_l(op.L_shr(L_tmp, 12)));  // Q16
+        lsf[i] = op.mult(freq, 25736);  // 2*pi in Q12: Q13 result
+    }
+    overflow = op.overflow_flag;
+}
+
+// The codevector that, with the current memory, would produce lsp.
+void lsp_prev_extract_reference(const Word16* lsp, Word16* lsp_ele, const Word16 (*predictor)[M],
+                                const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow) {
+    OperatorContext op(overflow);
+    for (Word16 j = 0; j < M; j++) {
+        Word32 L_temp = op.L_deposit_h(lsp[j]);
+        for (Word16 k = 0; k < MA_NP; k++) L_temp = op.L_msu(L_temp, freq_prev[k][j], predictor[k][j]);
+        const Word16 temp = op.extract_h(L_temp);  // prediction error, Q13
+        L_temp = op.L_mult(temp, inverse_sum[j]);   // Q26
+        lsp_ele[j] = op.extract_h(op.L_shl(L_temp, 3));
+    }
+    overflow = op.overflow_flag;
+}
+
+namespace {
+
+Word16 saturated16(Word32 v, Word32& flag) {
+    if (v > MAX_16 || v < MIN_16) {
+        flag = 1;
+        return v > 0 ? MAX_16 : MIN_16;
+    }
+    return static_cast<Word16>(v);
+}
+
+Word32 saturated32(int64_t v, Word32& flag) {
+    if (v > MAX_32 || v < MIN_32) {
+        flag = 1;
+        return v > 0 ? MAX_32 : MIN_32;
+    }
+    return static_cast<Word32>(v);
+}
+
+// L_mult: only -32768 * -32768 saturates.
+Word32 doubled_product(Word16 a, Word16 b, Word32& flag) {
+    const Word32 p = a * b;
+    if (p == 0x40000000) {
+        flag = 1;
+        return MAX_32;
+    }
+    return 2 * p;
+}
+
+}  // namespace
+
+void lsp_lsf_scalar(const Word16* lsp, Word16* lsf, int m, Word32& overflow) {
+    // Each coefficient ends with a mult that cannot saturate (|freq * 25736|
+    // >> 15 < 25736) and so writes the flag 0: the saturations before it do
+    // not show.
+    Word32 hidden = 0;
+    int ind = 63;
+    for (int i = m - 1; i >= 0; i--) {
+        // The sign of a saturated difference is the sign of the true one.
+        while (table2[ind] < lsp[i]) {
+            ind--;
+            if (ind <= 0) break;
+        }
+        const Word16 offset = saturated16(lsp[i] - table2[ind], hidden);
+        const Word32 product = doubled_product(slope_acos[ind], offset, hidden);
+        const Word16 freq = saturated16(ind * 512 + detail::low16(detail::asr(product, 12)), hidden);  // Q16
+        lsf[i] = static_cast<Word16>(detail::asr(freq * 25736, 15));
+    }
+    if (m > 0) overflow = 0;
+}
+
+void lsp_prev_extract_scalar(const Word16* lsp, Word16* lsp_ele, const Word16 (*predictor)[M],
+                             const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow) {
+    Word32 flag = overflow;
+    for (int j = 0; j < M; j++) {
+        Word32 t = lsp[j] * 65536;
+        for (int k = 0; k < MA_NP; k++)
+            t = saturated32(int64_t{t} - doubled_product(freq_prev[k][j], predictor[k][j], flag), flag);
+        const Word16 temp = static_cast<Word16>(detail::asr(t, 16));  // prediction error, Q13
+        const Word32 scaled = saturated32(int64_t{doubled_product(temp, inverse_sum[j], flag)} * 8, flag);
+        lsp_ele[j] = static_cast<Word16>(detail::asr(scaled, 16));
+    }
+    overflow = flag;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "level_check.h"
+#include "random_words.h"
+#include "tab_ld8a.h"
+
+using brenvo::KernelTable;
+using brenvo::M;
+using brenvo::MA_NP;
+using brenvo::MAX_16;
+using brenvo::MIN_16;
+using brenvo::Word16;
+using brenvo::Word32;
+using brenvo_test::random_words;
+
+namespace {
+
+using Words = std::vector<Word16>;
+
+void expect_lsp_lsf_matches_reference(const std::string& what, const Words& lsp, int m) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        Words lsf(M, -7);
+        t.lsp_lsf(lsp.data(), lsf.data(), m, flag);
+        return lsf;
+    });
+}
+
+// Descending cosines as the root search gives them, unsorted and extreme
+// vectors (the table search runs off either end, differences saturate), and
+// shorter vectors (none: the flag stays).
+TEST(LspLsf, VectorsMatchReference) {
+    std::mt19937 rng(21);
+    std::vector<std::pair<std::string, Words>> cases = {
+        {"all 32767", Words(M, MAX_16)},
+        {"all -32768", Words(M, MIN_16)},
+        {"alternating extremes", {MAX_16, MIN_16, MAX_16, MIN_16, MAX_16, MIN_16, MAX_16, MIN_16, MAX_16, MIN_16}},
+        {"ascending", {-30000, -20000, -10000, -5000, 0, 5000, 10000, 20000, 30000, 32767}},
+    };
+    for (int n = 0; n < 200; n++) {
+        Words lsp = random_words(rng, M, 32768);
+        if (n % 2 == 0) std::sort(lsp.begin(), lsp.end(), std::greater<Word16>());
+        cases.push_back({(n % 2 ? "random " : "descending ") + std::to_string(n), lsp});
+    }
+    for (const auto& c : cases)
+        for (int m : {M, 5, 1, 0}) expect_lsp_lsf_matches_reference(c.first + ", m " + std::to_string(m), c.second, m);
+}
+
+void expect_prev_extract_matches_reference(const std::string& what, const Words& lsp, const Words& prev,
+                                           const Words& fg, const Words& inv) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        Words ele(M, -7);
+        t.lsp_prev_extract(lsp.data(), ele.data(), reinterpret_cast<const Word16(*)[M]>(fg.data()),
+                           reinterpret_cast<const Word16(*)[M]>(prev.data()), inv.data(), flag);
+        return ele;
+    });
+}
+
+// The codec's predictors on LSF-like memories, then full-scale and -32768
+// values everywhere: products that saturate, chains that saturate and come
+// back, a final shift that saturates.
+TEST(LspPrevExtract, MemoriesAndPredictorsMatchReference) {
+    std::mt19937 rng(22);
+    const Words codec_fg(&brenvo::fg[0][0][0], &brenvo::fg[0][0][0] + MA_NP * M);
+    const Words codec_inv(brenvo::fg_sum_inv[0], brenvo::fg_sum_inv[0] + M);
+    for (int n = 0; n < 200; n++) {
+        const int amplitude = n % 4 == 0 ? 32768 : 1 << (8 + n % 7);
+        const bool codec = n % 2 == 0;
+        expect_prev_extract_matches_reference(
+            "case " + std::to_string(n), random_words(rng, M, 32768), random_words(rng, MA_NP * M, amplitude),
+            codec ? codec_fg : random_words(rng, MA_NP * M, 32768), codec ? codec_inv : random_words(rng, M, 32768));
+    }
+    const Words low(MA_NP * M, MIN_16), high(MA_NP * M, MAX_16);
+    expect_prev_extract_matches_reference("all -32768", Words(M, MIN_16), low, low, Words(M, MIN_16));
+    expect_prev_extract_matches_reference("full scale against -32768", Words(M, MAX_16), low, low, Words(M, MAX_16));
+    expect_prev_extract_matches_reference("full scale", Words(M, MIN_16), high, high, Words(M, MAX_16));
+}
+
+}  // namespace
