@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chebyshev.h"
+#include "decoder_post.h"
 #include "high_pass.h"
 #include "kernels.h"
 #include "lsp_search.h"
@@ -119,6 +120,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_search = gain_search_reference;
     t.pitch_removed = pitch_removed_reference;
     t.filter_memory = filter_memory_reference;
+    // ---- decoder post-processing, round three ----
+    t.build_excitation = build_excitation_reference;
+    t.agc_scale = agc_scale_reference;
+    t.lsp_pol = lsp_pol_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -141,6 +146,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_search = gain_search_scalar;
     t.pitch_removed = pitch_removed_scalar;
     t.filter_memory = filter_memory_scalar;
+    // ---- decoder post-processing, round three ----
+    t.build_excitation = build_excitation_scalar;
+    t.agc_scale = agc_scale_scalar;
+    t.lsp_pol = lsp_pol_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

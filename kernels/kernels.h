@@ -97,6 +97,15 @@ struct KernelTable {
     // Qua_gain's search of the gain codebook's pre-selected rows.
     void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
+    // ---- decoder post-processing, round three ----
+    // Each leaves overflow as the codec routine of the same name leaves its
+    // object's flag (kernels/decoder_post.h).
+    // Build_excitation: exc[0..39] = gain_pit (Q14) exc + gain_code (Q1) code (Q13), back to Q0.
+    void (*build_excitation)(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
+    // agc's scaling: per sample gain = 0.9 gain + g0, sig[i] scaled by gain (Q12); returns the last gain.
+    Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
+    // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
+    void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -140,6 +140,15 @@ FAULTS = [
     ("Pred_lt_3 fast: steps run past the bound", "kernels/pred_lt3_sse2.cpp",
      "j + 8 <= L_subfr && s.largest <= s.cap;", "j + 8 <= L_subfr;"),
 
+    # ---- decoder post-processing, round three (fast versions) ----
+    ("Build_excitation fast: the bound one too high", "kernels/excitation.cpp",
+     "max_code * gc >= (int64_t{1} << 29) - 8192", "max_code * gc > (int64_t{1} << 29) - 8192"),
+    ("agc fast: g0 up to 3278 taken as safe", "kernels/agc.cpp", "g0 > 3277)", "g0 > 3278)"),
+    ("agc fast: the flag kept from an earlier sample", "kernels/agc.cpp",
+     "        saturated = p > (1 << 27) - 1", "        saturated = saturated || p > (1 << 27) - 1"),
+    ("Get_lsp_pol fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
+     "    if (!in_range) {", "    if (in_range && !in_range) {"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed && out_removable) std::remove(out_path);\n", ""),
