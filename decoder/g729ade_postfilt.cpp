@@ -2,6 +2,7 @@
 // residual of A(z/0.55), tilt compensation, 1/A(z/0.70), gain control.
 #include "G729ADecoder.h"
 #include "kernels.h"
+#include "operator_context.h"
 #include "rare_path.h"
 
 namespace brenvo {
@@ -150,13 +151,25 @@ void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Wo
         }
     }
 
-    k.pitch_post_mix(signal, t0, g0, gain, L_subfr, signal_pst, overflow_flag);
+    OperatorContext op(overflow_flag);  // the flag in a register
+    for (i = 0; i < L_subfr; i++) {
+        // The delayed product first, as it always was.
+        const Word16 delayed = op.mult(gain, signal[i - t0]);
+        signal_pst[i] = op.add(op.mult(g0, signal[i]), delayed);
+    }
+    overflow_flag = op.overflow_flag;
 }
 
 // Tilt compensation x[i] -= g*x[i-1], in place; mem_pre carries the last input.
 void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
     const Word16 last = signal[L - 1];
-    kernels().tilt(signal, g, L, mem_pre, overflow_flag);
+
+    OperatorContext op(overflow_flag);  // the flag in a register
+    for (Word16 i = static_cast<Word16>(L - 1); i > 0; i--) {  // descending: x[i-1] is still the input
+        signal[i] = op.sub(signal[i], op.mult(g, signal[i - 1]));
+    }
+    signal[0] = op.sub(signal[0], op.mult(g, mem_pre));
+    overflow_flag = op.overflow_flag;
     mem_pre = last;
 }
 

@@ -1,7 +1,7 @@
-// Kernels of the decoder's post-processing (agc, pitch post-filter, tilt) and the excitation/LP steps the
-// encoder shares with it (see KernelTable), each as reference (the codec's
-// operators) and scalar (plain arithmetic, under a bound with the reference
-// as fallback where a step could saturate otherwise).
+// Kernels of the decoder's post-processing and the excitation/LP steps the
+// encoder shares with it (see KernelTable): Build_excitation, agc's scaling
+// loop and Get_lsp_pol, each as reference (the codec's operators) and scalar
+// (plain arithmetic under a bound, the reference when the bound fails).
 #ifndef BRENVO_DECODER_POST_H
 #define BRENVO_DECODER_POST_H
 
@@ -21,16 +21,6 @@ Word16 agc_scale_scalar(Word16* sig, int n, Word16 gain, Word16 g0, Word32& over
 // ---- Get_lsp_pol: f[0..5] (Q24) of the product of (1 - 2 lsp z^-1 + z^-2) over lsp[0,2,..,8] ----
 void lsp_pol_reference(const Word16* lsp, Word32* f, Word32& overflow);
 void lsp_pol_scalar(const Word16* lsp, Word32* f, Word32& overflow);
-
-// ---- pit_pst_filt's output: out[i] = g0 signal[i] + gain signal[i - t0], n values ----
-void pitch_post_mix_reference(const Word16* signal, int t0, Word16 g0, Word16 gain, int n, Word16* out,
-                              Word32& overflow);
-void pitch_post_mix_scalar(const Word16* signal, int t0, Word16 g0, Word16 gain, int n, Word16* out,
-                           Word32& overflow);
-
-// ---- preemphasis: signal[i] -= g signal[i-1] in place (n >= 1), mem_pre before signal[0] ----
-void tilt_reference(Word16* signal, Word16 g, int n, Word16 mem_pre, Word32& overflow);
-void tilt_scalar(Word16* signal, Word16 g, int n, Word16 mem_pre, Word32& overflow);
 
 }  // namespace brenvo
 

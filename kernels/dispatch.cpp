@@ -124,8 +124,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_reference;
     t.agc_scale = agc_scale_reference;
     t.lsp_pol = lsp_pol_reference;
-    t.pitch_post_mix = pitch_post_mix_reference;
-    t.tilt = tilt_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -152,8 +150,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_scalar;
     t.agc_scale = agc_scale_scalar;
     t.lsp_pol = lsp_pol_scalar;
-    t.pitch_post_mix = pitch_post_mix_scalar;
-    t.tilt = tilt_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

@@ -106,11 +106,6 @@ struct KernelTable {
     Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
     // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
     void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
-    // pit_pst_filt's output: out[i] = mult(g0, signal[i]) + mult(gain, signal[i - t0]), n values.
-    void (*pitch_post_mix)(const Word16* signal, int t0, Word16 g0, Word16 gain, int n, Word16* out,
-                           Word32& overflow);
-    // preemphasis: signal[i] -= g signal[i-1] for n >= 1 values in place, mem_pre before signal[0].
-    void (*tilt)(Word16* signal, Word16 g, int n, Word16 mem_pre, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -148,10 +148,6 @@ FAULTS = [
      "        saturated = p > (1 << 27) - 1", "        saturated = saturated || p > (1 << 27) - 1"),
     ("Get_lsp_pol fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
      "    if (!in_range) {", "    if (in_range && !in_range) {"),
-    ("pit_pst_filt fast: the flag left as it was", "kernels/post_filter_mix.cpp",
-     "    if (n > 0) overflow = last;", "    (void)last;"),
-    ("preemphasis fast: the first sample weighs itself, not the memory", "kernels/post_filter_mix.cpp",
-     "signal[0] - mult16(g, mem_pre);", "signal[0] - mult16(g, signal[0]);"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

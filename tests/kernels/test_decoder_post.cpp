@@ -110,40 +110,4 @@ TEST(LspPol, OrderedAndExtremeLspsMatchReference) {
         expect_lsp_pol_matches("all " + std::to_string(v), std::vector<Word16>(10, v));
 }
 
-// The pitch post-filter's sum and the tilt: random signals with the weights
-// the decoder makes and with any others, full scale with -32768 weights
-// (mult saturates, then the sum), sums saturating at the last sample only.
-TEST(PostFilterMix, WeightsAndSignalsMatchReference) {
-    std::mt19937 rng(61);
-    std::vector<Word16> last_max(183, 0), last_min(183, 0);  // 143 samples of history, then 40
-    last_max[182] = 32767;
-    last_min[182] = -32768;
-    last_max[142] = 32767;  // the delayed sample of the last one at delay 40
-    last_min[142] = -32768;
-    const std::pair<Word16, Word16> weights[] = {{21845, 10923}, {32767, 0}, {16000, 16767}, {-32768, -32768},
-                                                 {32767, 32767}, {-32768, 32767}, {0, 0}};
-    for (const auto& w : weights)
-        for (int amplitude : {0, 500, 32768}) {
-            const std::string tag = ", weights " + std::to_string(w.first) + " " + std::to_string(w.second) +
-                                    ", amplitude " + std::to_string(amplitude);
-            const std::vector<Word16> random = random_words(rng, 183, amplitude);
-            const std::vector<Word16>* const signals[] = {&random, &last_max, &last_min};
-            for (const std::vector<Word16>* signal : signals)
-                for (int t0 : {1, 40, 143}) {
-                    brenvo_test::expect_levels_match_reference(
-                        "pitch mix, delay " + std::to_string(t0) + tag, [&](const KernelTable& t, Word32& flag) {
-                            std::vector<Word16> out(40);
-                            t.pitch_post_mix(signal->data() + 143, t0, w.first, w.second, 40, out.data(), flag);
-                            return out;
-                        });
-                }
-            for (const std::vector<Word16>* signal : signals)
-                brenvo_test::expect_levels_match_reference("tilt" + tag, [&](const KernelTable& t, Word32& flag) {
-                    std::vector<Word16> out(signal->end() - 40, signal->end());
-                    t.tilt(out.data(), w.first, 40, w.second, flag);
-                    return out;
-                });
-        }
-}
-
 }  // namespace
