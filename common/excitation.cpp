@@ -1,6 +1,7 @@
 // Steps of the subframe excitation that encoder and decoder take alike, so
 // that both build exactly the same excitation history.
 #include "G729ACodecBase.h"
+#include "kernels.h"
 
 namespace brenvo {
 
@@ -25,12 +26,7 @@ Word16 G729ACodecBase::Limit_sharp(Word16 gain_pit) {
 // exc = gain_pit (Q14) * exc (Q0) + gain_code (Q1) * code (Q13), back to Q0.
 void G729ACodecBase::Build_excitation(Word16 exc[], const Word16 code[], Word16 gain_pit,
                                       Word16 gain_code) {
-    for (Word16 i = 0; i < L_SUBFR; i++) {
-        Word32 L_temp = L_mult(exc[i], gain_pit);
-        L_temp = L_mac(L_temp, code[i], gain_code);
-        L_temp = L_shl(L_temp, 1);
-        exc[i] = round(L_temp);
-    }
+    kernels().build_excitation(exc, code, gain_pit, gain_code, overflow_flag);
 }
 
 }  // namespace brenvo

@@ -1,6 +1,7 @@
 // MA prediction of the fixed-codebook gain from the codevector energy and
 // the quantized energies (Q10 dB) of the last four subframes.
 #include "G729ACodecBase.h"
+#include "kernels.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
@@ -10,9 +11,8 @@ namespace brenvo {
 void G729ACodecBase::Gain_predict(const Word16 past_qua_en[], const Word16 code[], Word16 L_subfr,
                                   Word16* gcode0, Word16* exp_gcode0) {
     Word16 exp, frac;
-    Word32 L_tmp = 0;
-
-    for (Word16 i = 0; i < L_subfr; i++) L_tmp = L_mac(L_tmp, code[i], code[i]);
+    // The codevector energy: the chain of L_mac from 0, as the shared kernel runs it.
+    Word32 L_tmp = kernels().mac_chain(0, code, code, L_subfr, overflow_flag);
 
     // energy in dB: -10 log10(energy) + mean energy (127.298 in Q14)
     Log2(L_tmp, &exp, &frac);

@@ -24,24 +24,7 @@ void G729ACodecBase::Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m) {
 }
 
 // F(z) = product of (1 - 2 lsp z^-1 + z^-2) over lsp[0], lsp[2], ..., lsp[8]; f in Q24.
-void G729ACodecBase::Get_lsp_pol(const Word16* lsp, Word32* f) {
-    Word16 hi, lo;
-
-    f[0] = L_mult(4096, 2048);          // 1.0
-    f[1] = L_msu(0, lsp[0], 512);       // -2 * lsp[0]
-    for (Word16 i = 2; i <= 5; i++) {
-        const Word16 q = lsp[2 * i - 2];
-        f[i] = f[i - 2];
-        for (Word16 j = 1; j < i; j++) {
-            const Word16 k = static_cast<Word16>(i - j + 1);  // k = i down to 2
-            L_Extract(f[k - 1], &hi, &lo);
-            const Word32 t0 = L_shl(Mpy_32_16(hi, lo, q), 1);
-            f[k] = L_add(f[k], f[k - 2]);
-            f[k] = L_sub(f[k], t0);
-        }
-        f[1] = L_msu(f[1], q, 512);
-    }
-}
+void G729ACodecBase::Get_lsp_pol(const Word16* lsp, Word32* f) { kernels().lsp_pol(lsp, f, overflow_flag); }
 
 // LP coefficients a[0..10] (Q12) from one LSP vector.
 void G729ACodecBase::Lsp_Az(const Word16 lsp[], Word16 a[]) {

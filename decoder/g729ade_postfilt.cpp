@@ -15,7 +15,6 @@ constexpr Word16 MU = 26214;          // 0.8 Q15, tilt factor
 constexpr Word16 GAMMAP = 16384;      // 0.5 Q15, pitch post-filter weight
 constexpr Word16 INV_GAMMAP = 21845;  // 1/(1+GAMMAP) Q15
 constexpr Word16 GAMMAP_2 = 10923;    // GAMMAP/(1+GAMMAP) Q15
-constexpr Word16 AGC_FAC = 29491;     // 0.9 Q15, gain smoothing
 constexpr Word16 AGC_FAC1 = 3276;     // 0.1 Q15
 constexpr int L_H = 22;               // impulse response length for the tilt
 
@@ -178,7 +177,7 @@ void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
 // smoothed per sample by 0.9 through past_gain.
 void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
     Word16 i, exp;
-    Word16 gain_in, gain_out, g0, gain;
+    Word16 gain_in, gain_out, g0;
     Word32 s;
 
     // Energies of the signals >> 2 (arithmetic: -1..-3 count as -1).
@@ -219,16 +218,7 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
         g0 = mult(i, AGC_FAC1);
     }
 
-    // The same operators on a local flag, so that it stays in a register.
-    OperatorContext op(overflow_flag);
-    gain = past_gain;
-    for (i = 0; i < l_trm; i++) {
-        gain = op.mult(gain, AGC_FAC);
-        gain = op.add(gain, g0);
-        sig_out[i] = op.extract_h(op.L_shl(op.L_mult(sig_out[i], gain), 3));
-    }
-    overflow_flag = op.overflow_flag;
-    past_gain = gain;
+    past_gain = kernels().agc_scale(sig_out, l_trm, past_gain, g0, overflow_flag);
 }
 
 }  // namespace brenvo

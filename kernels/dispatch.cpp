@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "chebyshev.h"
+#include "decoder_post.h"
 #include "high_pass.h"
-#include "levinson.h"
 #include "kernels.h"
+#include "levinson.h"
 #include "lsp_quantizer.h"
 #include "lsp_search.h"
 #include "mac_chain.h"
@@ -125,6 +126,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.levinson = levinson_reference;
     t.lsp_lsf = lsp_lsf_reference;
     t.lsp_prev_extract = lsp_prev_extract_reference;
+    // ---- decoder post-processing, round three ----
+    t.build_excitation = build_excitation_reference;
+    t.agc_scale = agc_scale_reference;
+    t.lsp_pol = lsp_pol_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -151,6 +156,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.levinson = levinson_scalar;
     t.lsp_lsf = lsp_lsf_scalar;
     t.lsp_prev_extract = lsp_prev_extract_scalar;
+    // ---- decoder post-processing, round three ----
+    t.build_excitation = build_excitation_scalar;
+    t.agc_scale = agc_scale_scalar;
+    t.lsp_pol = lsp_pol_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

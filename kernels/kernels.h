@@ -111,6 +111,15 @@ struct KernelTable {
     // inverse_sum. overflow as its operators leave it (they only set it).
     void (*lsp_prev_extract)(const Word16* lsp, Word16* lsp_ele, const Word16 (*predictor)[M],
                              const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow);
+    // ---- decoder post-processing, round three ----
+    // Each leaves overflow as the codec routine of the same name leaves its
+    // object's flag (kernels/decoder_post.h).
+    // Build_excitation: exc[0..39] = gain_pit (Q14) exc + gain_code (Q1) code (Q13), back to Q0.
+    void (*build_excitation)(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
+    // agc's scaling: per sample gain = 0.9 gain + g0, sig[i] scaled by gain (Q12); returns the last gain.
+    Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
+    // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
+    void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

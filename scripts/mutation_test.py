@@ -163,6 +163,15 @@ FAULTS = [
     ("Residu avx2: the bound always holds (fallback never taken)", "kernels/residu_avx2.cpp",
      "    if (taps_sum * largest_magnitude_avx2(x - M, lg + M) > kUndoubledLimit)", "    if (taps_sum < 0)"),
 
+    # ---- decoder post-processing, round three (fast versions) ----
+    ("Build_excitation fast: the bound one too high", "kernels/excitation.cpp",
+     "max_code * gc >= (int64_t{1} << 29) - 8192", "max_code * gc > (int64_t{1} << 29) - 8192"),
+    ("agc fast: g0 up to 3278 taken as safe", "kernels/agc.cpp", "g0 > 3277)", "g0 > 3278)"),
+    ("agc fast: the flag kept from an earlier sample", "kernels/agc.cpp",
+     "        saturated = p > (1 << 27) - 1", "        saturated = saturated || p > (1 << 27) - 1"),
+    ("Get_lsp_pol fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
+     "    if (!in_range) {", "    if (in_range && !in_range) {"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed && out_removable) std::remove(out_path);\n", ""),

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level_check.h"
+#include "random_words.h"
+
+using brenvo::KernelTable;
+using brenvo::Word16;
+using brenvo::Word32;
+using brenvo_test::random_words;
+
+namespace {
+
+void expect_excitation_matches(const std::string& what, const std::vector<Word16>& exc,
+                               const std::vector<Word16>& code, Word16 gain_pit, Word16 gain_code) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> out = exc;
+        t.build_excitation(out.data(), code.data(), gain_pit, gain_code, flag);
+        return out;
+    });
+}
+
+// Loud inputs fail the bound and take the reference; quiet ones the fast path.
+TEST(BuildExcitation, RandomVectorsAndGainsMatchReference) {
+    std::mt19937 rng(31);
+    for (int amplitude : {1, 300, 8192, 32768})
+        for (Word16 gain_pit : {0, 4096, 16384, 19661, 32767, -32768})
+            for (Word16 gain_code : {0, 1, 2000, 32767, -32768})
+                expect_excitation_matches("amplitude " + std::to_string(amplitude) + ", gains " +
+                                              std::to_string(gain_pit) + " " + std::to_string(gain_code),
+                                          random_words(rng, 40, amplitude), random_words(rng, 40, amplitude),
+                                          gain_pit, gain_code);
+}
+
+// The bound's edge on both sides (t = 2^29 - 8192 = 24576 * 21845 is the
+// first value refused, and the first whose rounding saturates), -32768 *
+// -32768 in either product, sums that saturate each step.
+TEST(BuildExcitation, BoundEdgesAndSaturationMatchReference) {
+    const std::vector<Word16> zero(40, 0), max(40, 32767), min(40, -32768);
+    const std::vector<Word16> at_bound(40, 24576);
+    std::vector<Word16> last_min(40, 0);
+    last_min[39] = -32768;
+    const struct {
+        const char* name;
+        std::vector<Word16> exc, code;
+        Word16 gain_pit, gain_code;
+    } cases[] = {
+        {"just inside the bound", at_bound, zero, 21844, 0},
+        {"at the bound", at_bound, zero, 21845, 0},
+        {"at the bound, from the code", zero, at_bound, 0, 21845},
+        {"-32768 * -32768 in the pitch product", last_min, zero, -32768, 0},
+        {"-32768 * -32768 in the code product", zero, last_min, 0, -32768},
+        {"sum saturates", max, max, 32767, 32767},
+        {"sum saturates negative", min, max, 32767, -32768},
+        {"shift saturates only", max, zero, 16384, 0},
+        {"round saturates only", max, zero, 8192, 0},
+    };
+    for (const auto& c : cases) expect_excitation_matches(c.name, c.exc, c.code, c.gain_pit, c.gain_code);
+}
+
+void expect_agc_matches(const std::string& what, const std::vector<Word16>& sig, Word16 gain, Word16 g0) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> out = sig;
+        const Word16 last = t.agc_scale(out.data(), static_cast<int>(out.size()), gain, g0, flag);
+        return std::make_pair(out, last);
+    });
+}
+
+// Gains 0..32767 with g0 up to 3277 run the plain loop; the rest (never made
+// by the decoder) the reference. Loud samples saturate the shift, in the
+// middle or only at the last sample, which decides the flag.
+TEST(AgcScale, GainsSignalsAndSaturationMatchReference) {
+    std::mt19937 rng(47);
+    std::vector<Word16> loud_last(40, 10), loud_middle(40, 10);
+    loud_last[39] = -32768;
+    loud_middle[20] = 32767;
+    for (Word16 gain : {0, 1, 4096, 30000, 32767, -1, -32768})
+        for (Word16 g0 : {0, 1, 3275, 3277, 3278, 32767, -1}) {
+            const std::string tag = ", gain " + std::to_string(gain) + ", g0 " + std::to_string(g0);
+            for (int amplitude : {100, 4000, 32768})
+                expect_agc_matches("amplitude " + std::to_string(amplitude) + tag, random_words(rng, 40, amplitude),
+                                   gain, g0);
+            expect_agc_matches("saturates at the last sample" + tag, loud_last, gain, g0);
+            expect_agc_matches("saturates in the middle" + tag, loud_middle, gain, g0);
+            expect_agc_matches("no samples" + tag, {}, gain, g0);
+        }
+}
+
+void expect_lsp_pol_matches(const std::string& what, const std::vector<Word16>& lsp) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word32> f(6);
+        t.lsp_pol(lsp.data(), f.data(), flag);
+        return f;
+    });
+}
+
+// Ordered LSPs keep every coefficient in range; LSPs piled up near -1 (or at
+// -32768) push the last factors' coefficients past 32 bits: the reference.
+TEST(LspPol, OrderedAndExtremeLspsMatchReference) {
+    std::mt19937 rng(53);
+    for (int n = 0; n < 200; n++) expect_lsp_pol_matches("random " + std::to_string(n), random_words(rng, 10, 32768));
+    std::vector<Word16> ordered(10);
+    for (int i = 0; i < 10; i++) ordered[i] = static_cast<Word16>(30000 - 6000 * i);
+    expect_lsp_pol_matches("ordered", ordered);
+    for (Word16 v : {-32768, -32767, -30000, -20000, 32767, 0})
+        expect_lsp_pol_matches("all " + std::to_string(v), std::vector<Word16>(10, v));
+}
+
+}  // namespace
