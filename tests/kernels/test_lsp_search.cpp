@@ -97,11 +97,13 @@ struct SelectHalf {
 // Both halves of each case.
 void expect_select_half_matches_reference(const SelectHalf& c) {
     const auto* cb2 = reinterpret_cast<const Word16(*)[M]>(c.cb2[0].data());
-    for (auto [lo, hi] : {std::pair<int, int>{0, NC}, {NC, M}})
+    for (const auto& half : {std::pair<int, int>{0, NC}, {NC, M}}) {
+        const int lo = half.first, hi = half.second;  // named: lambdas may not capture structured bindings in C++17
         brenvo_test::expect_levels_match_reference(
             c.name + ", coefficients from " + std::to_string(lo), [&](const KernelTable& t, Word32& flag) {
                 return t.lsp_select_half(c.rbuf.data(), c.row.data(), c.wegt.data(), cb2, lo, hi, flag);
             });
+    }
 }
 
 TEST(LspSelectHalf, RandomTargetsAndWeightsMatchReference) {
