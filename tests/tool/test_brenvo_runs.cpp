@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,7 +207,8 @@ TEST_F(BrenvoTest, ProgressOnATerminal) {
         int terminal = -1;
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid, 0);
+        // A chroot or container without /dev/pts has no terminal to offer.
+        if (pid < 0) GTEST_SKIP() << "no pseudo-terminal on this system: forkpty: " << std::strerror(errno);
         if (pid == 0) {
             execv(argv[0], argv.data());
             _exit(127);
