@@ -44,7 +44,7 @@
     X(TamingEngaged, "taming: excitation error above the threshold, pitch gain limited")           \
     X(TamedPitchGainClip, "taming: pitch gain clipped at 0.95")                                    \
     X(TamedBestGainClamp, "gain quantizer, tamed: unquantized pitch gain clamped at 0.94")         \
-    X(TamedGainPairSkipped, "gain quantizer, tamed: row pair with pitch part 1.0 or more skipped") \
+    X(TamedGainPairSkipped, "gain quantizer, tamed: row pair whose pitch gain reaches 1.0 skipped") \
     X(GainDenominatorDegenerate, "gain quantizer: 4 c0 c2 - c4^2 not positive, no pre-selection")  \
     /* Shared: LSP reconstruction and stability */                                                 \
     X(LspExpandLower, "Lsp_expand_1: neighbours 0..4 moved apart")                                 \
