@@ -12,6 +12,7 @@ namespace brenvo {
 namespace {
 
 constexpr int OL_BUF = PIT_MAX + L_FRAME;  // largest pit_max + L_frame accepted
+constexpr int OL_HALF = (PIT_MAX + 1 + L_FRAME) / 2;  // samples of each parity in the fast search
 
 // Section maximum times 1/sqrt(energy at its delay).
 Word16 normalised(OperatorContext& op, Word32 max, Word32 ener) {
@@ -64,12 +65,39 @@ Word16 decide(OperatorContext& op, Word16 T1, Word16 max1, Word16 T2, Word16 max
     return T1;
 }
 
-void correlations_scalar(const Word16* x, const Word16* y, int n, int count, Word32* out) {
-    for (int k = 0; k < count; k++) {
+// Four delays a pass share the loads of x; N is n when known at compile time
+// (the codec's 40 terms), else 0.
+template <int N>
+void correlations_by_4(const Word16* x, const Word16* y, int n, int count, Word32* out) {
+    if (N != 0) n = N;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Word32 s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        const Word16* yk = y - k;
+        for (int i = 0; i < n; i++) {
+            const Word32 xi = x[i];
+            s0 += xi * yk[i];
+            s1 += xi * yk[i - 1];
+            s2 += xi * yk[i - 2];
+            s3 += xi * yk[i - 3];
+        }
+        out[k] = s0;
+        out[k + 1] = s1;
+        out[k + 2] = s2;
+        out[k + 3] = s3;
+    }
+    for (; k < count; k++) {
         Word32 s = 0;
         for (int i = 0; i < n; i++) s += x[i] * y[i - k];
         out[k] = s;
     }
+}
+
+void correlations_scalar(const Word16* x, const Word16* y, int n, int count, Word32* out) {
+    if (n == L_FRAME / 2)
+        correlations_by_4<L_FRAME / 2>(x, y, n, count, out);
+    else
+        correlations_by_4<0>(x, y, n, count, out);
 }
 
 }  // namespace
@@ -154,30 +182,55 @@ Word16 pitch_ol_reference(const Word16* signal, Word16 pit_max, Word16 L_frame, 
 }
 
 Word16 pitch_ol_scalar(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
-    return pitch_ol_with(correlations_scalar, signal, pit_max, L_frame, overflow);
+    static constexpr OlKernels portable{correlations_scalar, pitch_ol_split_portable, pitch_ol_energy_portable,
+                                          pitch_ol_first_max_portable};
+    return pitch_ol_with(portable, signal, pit_max, L_frame, overflow);
 }
 
-Word16 pitch_ol_with(OlCorrelations correlations, const Word16* signal, Word16 pit_max, Word16 L_frame,
-                     Word32& overflow) {
+void pitch_ol_split_portable(const Word16* signal, Word16* even, Word16* odd) {
+    for (int m = 0; m < OL_HALF; m++) {
+        if (m > 0) even[m] = signal[2 * m - 144];
+        odd[m] = signal[2 * m - 143];
+    }
+}
+
+int64_t pitch_ol_energy_portable(const Word16* v, int n) {
+    int64_t e = 0;
+    for (int i = 0; i < n; i++) e += v[i] * v[i];
+    return e;
+}
+
+int pitch_ol_first_max_portable(const Word32* v, int n) {
+    int best = 0;
+    for (int i = 1; i < n; i++)
+        if (v[i] > v[best]) best = i;
+    return best;
+}
+
+Word16 pitch_ol_with(const OlKernels& isa, const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
     if (pit_max != PIT_MAX || L_frame != L_FRAME) return pitch_ol_reference(signal, pit_max, L_frame, overflow);
-    constexpr int kHalf = (PIT_MAX + 1 + L_FRAME) / 2;  // 112 samples of each parity
-    constexpr int kTerms = L_FRAME / 2;                 // 40 products per correlation
-    constexpr int kFrame = kHalf - kTerms;              // even[72]: sample 0
+    constexpr int kHalf = OL_HALF;        // 112 samples of each parity
+    constexpr int kTerms = L_FRAME / 2;   // 40 products per correlation
+    constexpr int kFrame = kHalf - kTerms;  // even[72]: sample 0
 
-    // Overflow test of the decimated energy: its chain only grows, so it
-    // saturates exactly when the plain sum passes MAX_32.
-    int64_t decimated = 0;
-    for (int i = -PIT_MAX; i < L_FRAME; i += 2) decimated += signal[i] * signal[i];
+    // The signal split by parity: even[m] is sample 2m - 144 (even[0] and the
+    // pad before it are 0, read only by correlations whose results are not
+    // kept), odd[m] sample 2m - 143.
+    Word16 even_store[1 + kHalf], odd[kHalf];
+    Word16* even = even_store + 1;
+    even[-1] = even[0] = 0;
+    isa.split(signal, even, odd);
 
-    // The scaled signal split by parity: even[m] is sample 2m - 144 (even[0]
-    // is never read), odd[m] sample 2m - 143.
-    Word16 even[kHalf], odd[kHalf];
-    even[0] = 0;
+    // Overflow test of the decimated energy (the odd samples): its chain only
+    // grows, so it saturates exactly when the plain sum passes MAX_32.
+    const int64_t decimated = isa.energy(odd, kHalf);
+    int64_t odd_all = decimated;
     auto scale = [&](auto f) {
         for (int m = 0; m < kHalf; m++) {
-            if (m > 0) even[m] = f(signal[2 * m - 144]);
-            odd[m] = f(signal[2 * m - 143]);
+            even[m] = f(even[m]);
+            odd[m] = f(odd[m]);
         }
+        odd_all = isa.energy(odd, kHalf);
     };
     if (2 * decimated > MAX_32) {
         BRENVO_RARE_PATH(PitchOlOverflow);
@@ -185,17 +238,10 @@ Word16 pitch_ol_with(OlCorrelations correlations, const Word16* signal, Word16 p
     } else if (2 * decimated < 1048576L) {  // below 2^20
         BRENVO_RARE_PATH(PitchOlQuiet);
         scale([](Word16 x) { return static_cast<Word16>(x > 4095 ? MAX_16 : x < -4096 ? MIN_16 : x * 8); });
-    } else {
-        scale([](Word16 x) { return x; });
     }
 
-    auto energy = [](const Word16* v, int n) {
-        int64_t e = 0;
-        for (int i = 0; i < n; i++) e += v[i] * v[i];
-        return e;
-    };
-    const int64_t frame = energy(even + kFrame, kTerms);
-    const int64_t even_all = energy(even, kHalf), odd_all = energy(odd, kHalf);
+    const int64_t frame = isa.energy(even + kFrame, kTerms);
+    const int64_t even_all = isa.energy(even, kHalf);
     const int64_t most = even_all > odd_all ? even_all : odd_all;
     if (frame > MAX_32 || most > MAX_32 ||
         static_cast<uint64_t>(frame) * static_cast<uint64_t>(most) > (uint64_t{1} << 60) - (uint64_t{1} << 30))
@@ -205,42 +251,41 @@ Word16 pitch_ol_with(OlCorrelations correlations, const Word16* signal, Word16 p
     auto lagged = [&](int d) { return d % 2 == 0 ? even + kFrame - d / 2 : odd + (PIT_MAX - d) / 2; };
     Word32 even_corr[62], odd_corr[30];  // delays 20, 22, .., 142 and 21, 23, .., 79
     const Word16* x = even + kFrame;
-    correlations(x, lagged(20), kTerms, 62, even_corr);
-    correlations(x, lagged(21), kTerms, 30, odd_corr);
+    isa.correlations(x, lagged(20), kTerms, 62, even_corr);
+    isa.correlations(x, lagged(21), kTerms, 30, odd_corr);
+    // The delay of the largest correlation, of equal ones the smaller delay;
+    // even delays from even_corr[e ..], odd ones from odd_corr[o ..], n of each.
+    // The correlations are doubled below: the order is the same.
+    auto search = [&](int first, int e, int o, int n, Word32* best) {
+        const int ie = e + isa.first_max(even_corr + e, n);
+        if (o < 0) {
+            *best = 2 * even_corr[ie];
+            return first + 2 * (ie - e);
+        }
+        const int io = o + isa.first_max(odd_corr + o, n);
+        const bool odd_wins = odd_corr[io] > even_corr[ie] || (odd_corr[io] == even_corr[ie] && io < ie);
+        *best = 2 * (odd_wins ? odd_corr[io] : even_corr[ie]);
+        return odd_wins ? first + 1 + 2 * (io - o) : first + 2 * (ie - e);
+    };
     auto corr = [&](int d) {
         Word32 c;
-        if (d % 2 == 0) return 2 * even_corr[(d - 20) / 2];
-        if (d < 80) return 2 * odd_corr[(d - 21) / 2];
-        correlations(x, lagged(d), kTerms, 1, &c);
+        if (d < 80 && d % 2 != 0) return 2 * odd_corr[(d - 21) / 2];
+        isa.correlations(x, lagged(d), kTerms, 1, &c);
         return 2 * c;
-    };
-    // Strict comparison: of equal correlations the smaller delay stays.
-    auto search = [&](int first, int last, int step, Word32* best) {
-        Word32 m = MIN_32;
-        int T = first;
-        for (int d = first; d <= last; d += step) {
-            const Word32 c = corr(d);
-            if (c > m) {
-                m = c;
-                T = d;
-            }
-        }
-        *best = m;
-        return static_cast<Word16>(T);
     };
     OperatorContext op(overflow);
     // The energy chain at the best delay starts at 1 and only grows.
     auto normalise = [&](Word32 m, Word16 T) {
-        const int64_t e = 1 + 2 * energy(lagged(T), kTerms);
+        const int64_t e = 1 + 2 * isa.energy(lagged(T), kTerms);
         return normalised(op, m, e > MAX_32 ? MAX_32 : static_cast<Word32>(e));
     };
 
     Word32 max;
-    const Word16 T1 = search(20, 39, 1, &max);
+    const Word16 T1 = static_cast<Word16>(search(20, 0, 0, 10, &max));  // delays 20..39
     const Word16 max1 = normalise(max, T1);
-    const Word16 T2 = search(40, 79, 1, &max);
+    const Word16 T2 = static_cast<Word16>(search(40, 10, 10, 20, &max));  // 40..79
     const Word16 max2 = normalise(max, T2);
-    const int t = search(80, 142, 2, &max);
+    const int t = search(80, 30, -1, 32, &max);  // even delays 80..142
     Word16 T3 = static_cast<Word16>(t);
     for (int d : {t + 1, t - 1}) {
         const Word32 c = corr(d);

@@ -24,7 +24,9 @@ void correlations_neon(const Word16* x, const Word16* y, int n, int count, Word3
 }  // namespace
 
 Word16 pitch_ol_neon(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
-    return pitch_ol_with(correlations_neon, signal, pit_max, L_frame, overflow);
+    static constexpr OlKernels neon{correlations_neon, pitch_ol_split_portable, pitch_ol_energy_portable,
+                                      pitch_ol_first_max_portable};
+    return pitch_ol_with(neon, signal, pit_max, L_frame, overflow);
 }
 
 }  // namespace brenvo
