@@ -105,6 +105,7 @@ Word16 lsp_select_half_scalar(const Word16* rbuf, const Word16* row, const Word1
         buf[j] = saturate(rbuf[j] - row[j]);
     }
     uint32_t best = kLspDistanceCap + 1;  // above every capped sum: row 0 is taken
+    uint32_t capped = 0;
     Word16 index = 0;
     for (int k = 0; k < NC1; k++) {
         uint64_t s = 0;
@@ -113,13 +114,13 @@ Word16 lsp_select_half_scalar(const Word16* rbuf, const Word16* row, const Word1
             const int32_t p = wegt[j] * t;
             s += static_cast<uint32_t>(t * (p >= 0 ? p >> 15 : ~(~p >> 15)));
         }
-        const uint32_t capped = s < kLspDistanceCap ? static_cast<uint32_t>(s) : kLspDistanceCap;
+        capped = s < kLspDistanceCap ? static_cast<uint32_t>(s) : kLspDistanceCap;
         if (capped < best) {
             best = capped;
             index = static_cast<Word16>(k);
         }
     }
-    overflow = lsp_select_half_flag(rbuf, row, wegt, cb2, lo, hi);
+    overflow = lsp_select_half_flag(rbuf, row, wegt, cb2, lo, hi, capped);
     return index;
 }
 
@@ -159,7 +160,7 @@ Word16 lsp_pre_select_scalar(const Word16* rbuf, const Word16 (*cb1)[M], Word32&
     Word16 cand = 0;
     for (int i = 1; i < NC0; i++)
         if (s[i] < s[cand]) cand = static_cast<Word16>(i);
-    overflow = lsp_pre_select_flag(rbuf, cb1);
+    overflow = lsp_pre_select_flag(rbuf, cb1, s[NC0 - 1]);
     return cand;
 }
 

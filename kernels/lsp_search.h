@@ -68,12 +68,29 @@ const LspHalfBook& lsp_half_book(const Word16 (*cb2)[M], LspHalfBook& scratch);
 Word32 lsp_select_half_flag(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M], int lo,
                             int hi);
 
+// The same, knowing the last row's capped sum: the flag is that of its last
+// L_mac (the mult before it writes 0: no weight is negative, so it cannot
+// saturate, nor can the product be -32768 times -32768), which saturates
+// only when the chain passes MAX_32, so below the cap it is 0.
+static inline Word32 lsp_select_half_flag(const Word16* rbuf, const Word16* row, const Word16* wegt,
+                                          const Word16 (*cb2)[M], int lo, int hi, uint32_t last_sum) {
+    return last_sum < kLspDistanceCap ? 0 : lsp_select_half_flag(rbuf, row, wegt, cb2, lo, hi);
+}
+
 // The pair layout of cb1: the shared one of the codec's own codebook, else
 // written into scratch.
 const LspPairBook& lsp_pair_book(const Word16 (*cb1)[M], LspPairBook& scratch);
 
 // The flag the reference leaves after a search of cb1 for rbuf.
 Word32 lsp_pre_select_flag(const Word16* rbuf, const Word16 (*cb1)[M]);
+
+// The same, knowing the last row's capped sum: below 32767^2 no difference
+// of that row saturated (a saturated one squares to 32767^2 at least), none
+// is -32768, and the doubled chain stays below 2^31, so the flag its last
+// sub wrote is 0 and nothing set it after.
+static inline Word32 lsp_pre_select_flag(const Word16* rbuf, const Word16 (*cb1)[M], uint32_t last_sum) {
+    return last_sum < uint32_t{MAX_16} * MAX_16 ? 0 : lsp_pre_select_flag(rbuf, cb1);
+}
 
 // (low, high) 16-bit values in one 32-bit word.
 static inline uint32_t lsp_pair(Word16 low, Word16 high) {

@@ -16,9 +16,11 @@ struct FirstMinimum {
     __m256i best = _mm256_set1_epi32(static_cast<int>(kLspDistanceCap + 1));
     __m256i best_row = _mm256_setzero_si256();
     __m256i row = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i last = _mm256_setzero_si256();
 
     // The capped sums of the next 8 rows.
     void take(__m256i s) {
+        last = s;
         // Capped sums are below 2^31, so the signed comparison is exact.
         const __m256i smaller = _mm256_cmpgt_epi32(best, s);
         best = _mm256_blendv_epi8(best, s, smaller);
@@ -32,6 +34,9 @@ struct FirstMinimum {
         _mm256_store_si256(reinterpret_cast<__m256i*>(index), best_row);
         return lsp_first_minimum(value, index, 8);
     }
+
+    // The capped sum of the last row taken.
+    uint32_t last_sum() const { return static_cast<uint32_t>(_mm256_extract_epi32(last, 7)); }
 };
 
 // s + a*b per pair of 16-bit lanes, capped at 2^30 (both sums below 2^31).
@@ -52,6 +57,7 @@ Word16 lsp_pre_select_avx2(const Word16* rbuf, const Word16 (*cb1)[M], Word32& o
     FirstMinimum first;
     for (int i = 0; i < NC0; i += 8) {
         __m256i s = _mm256_setzero_si256();
+#pragma GCC unroll 5
         for (int p = 0; p < M / 2; p++) {
             const __m256i t = _mm256_subs_epi16(
                 target[p], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&book.pair[p][i])));
@@ -59,7 +65,7 @@ Word16 lsp_pre_select_avx2(const Word16* rbuf, const Word16 (*cb1)[M], Word32& o
         }
         first.take(s);
     }
-    overflow = lsp_pre_select_flag(rbuf, cb1);
+    overflow = lsp_pre_select_flag(rbuf, cb1, first.last_sum());
     return first.index();
 }
 
@@ -86,6 +92,7 @@ Word16 lsp_select_half_avx2(const Word16* rbuf, const Word16* row, const Word16*
     FirstMinimum first;
     for (int k = 0; k < NC1; k += 8) {
         __m256i s = _mm256_setzero_si256();
+#pragma GCC unroll 3
         for (int p = 0; p < 3; p++) {
             const __m256i t = _mm256_subs_epi16(
                 target[p], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&book.pair[lo / NC * 3 + p][k])));
@@ -96,7 +103,7 @@ Word16 lsp_select_half_avx2(const Word16* rbuf, const Word16* row, const Word16*
         }
         first.take(s);
     }
-    overflow = lsp_select_half_flag(rbuf, row, wegt, cb2, lo, hi);
+    overflow = lsp_select_half_flag(rbuf, row, wegt, cb2, lo, hi, first.last_sum());
     return first.index();
 }
 

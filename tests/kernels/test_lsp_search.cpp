@@ -85,6 +85,8 @@ TEST(LspPreSelect, SaturatingAndTiedRowsMatchReference) {
     add("saturated subtraction early in the last row only", filled(MAX_16), filled(30000),
         {{NC0 - 1, [] { Row r = filled(30000); r[0] = -5; return r; }()}});
     add("exact match in the last row", filled(1234), filled(0), {{NC0 - 1, filled(1234)}});
+    add("last row: one saturated difference at its last step, the rest 0",
+        [] { Row r{}; r[M - 1] = MAX_16; return r; }(), filled(0), {{NC0 - 1, [] { Row r{}; r[M - 1] = -5; return r; }()}});
     for (const PreSelect& c : cases) expect_pre_select_matches_reference(c);
 }
 
