@@ -78,8 +78,12 @@ FAULTS = [
      "  {14194, 1630},\n  {15132, 4914},", "  {15132, 4914},\n  {14194, 1630},"),
 
     # ---- Encoder ----
-    ("Autocorr: overflow retry divides by 2 only", "encoder/g729aen_lpc.cpp",
-     "for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 2);", "for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 1);"),
+    ("Autocorr: overflow retry divides by 2 only", "kernels/autocorr_avx2.cpp",
+     "_mm256_srai_epi16(_mm256_load_si256(p), 2)", "_mm256_srai_epi16(_mm256_load_si256(p), 1)"),
+    ("Autocorr fast path: the energy at the bound taken as saturating", "kernels/autocorr_avx2.cpp",
+     "while (energy < 0 || 1 + 2 * energy > MAX_32) {", "while (energy < 0 || 1 + 2 * energy >= MAX_32) {"),
+    ("Autocorr fast path: mult_r's saturation of -32768 * -32768 dropped", "kernels/autocorr_avx2.cpp",
+     "_mm256_xor_si256(_mm256_mulhrs_epi16(xv, wv), both_min)", "_mm256_mulhrs_epi16(xv, wv)"),
     ("Levinson: no reflection coefficient counts as unstable", "kernels/levinson.cpp",
      "constexpr Word16 RC_LIMIT = 32750;", "constexpr Word16 RC_LIMIT = 32767;"),
     ("Levinson fast path: a coefficient's update wraps instead of saturating", "kernels/levinson.cpp",
