@@ -84,6 +84,68 @@ void root_search(OperatorContext& op, Cheb cheb, Word16 lsp[], const Word16 old_
     }
 }
 
+// root_search in plain arithmetic, each operator's saturation kept where it
+// can occur. Returns the flag it leaves: its last operator, sub(nf, M),
+// writes 0, so that is 0 whatever the evaluations in between did.
+template <typename Cheb>
+Word32 root_search_plain(Cheb cheb, Word16 lsp[], const Word16 old_lsp[]) {
+    auto saturated16 = [](int32_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); };
+    // The sign of L_mult(a, b), whose only saturation (-32768 * -32768) keeps it.
+    auto not_positive = [](Word16 a, Word16 b) { return static_cast<int32_t>(a) * b <= 0; };
+    int nf = 0;
+    int ip = 0;
+    Word16 xlow = grid[0];
+    Word16 ylow = cheb(ip, 0, xlow);
+    int j = 0;
+    while (nf < M && j < GRID_POINTS) {
+        j++;
+        Word16 xhigh = xlow;
+        Word16 yhigh = ylow;
+        xlow = grid[j];
+        ylow = cheb(ip, j, xlow);
+        if (!not_positive(ylow, yhigh)) continue;
+        for (int i = 0; i < 2; i++) {
+            // Halves of two Q15 values: their sum never saturates.
+            const Word16 xmid = static_cast<Word16>(detail::asr(xlow, 1) + detail::asr(xhigh, 1));
+            const Word16 ymid = cheb(ip, -1, xmid);
+            if (not_positive(ylow, ymid)) {
+                yhigh = ymid;
+                xhigh = xmid;
+            } else {
+                ylow = ymid;
+                xlow = xmid;
+            }
+        }
+        const Word16 x = saturated16(xhigh - xlow);
+        Word16 y = saturated16(yhigh - ylow);
+        Word16 xint = xlow;
+        if (y != 0) {
+            const Word16 sign = y;
+            const int32_t magnitude_y = y == MIN_16 ? MAX_16 : y < 0 ? -y : y;  // abs_s
+            const int exp = detail::count_leading_zeros(static_cast<UWord32>(magnitude_y)) - 17;  // norm_s
+            // div_s(16383, y << exp), y << exp >= 16384: its quotient.
+            const int32_t inverse = (int32_t{16383} << 15) / (magnitude_y << exp);
+            // L_mult(x, inverse): inverse is positive, so no saturation.
+            y = detail::low16(detail::asr(2 * x * inverse, 20 - exp));  // slope in Q11
+            if (sign < 0) y = y == MIN_16 ? MAX_16 : static_cast<Word16>(-y);  // negate
+            const Word32 t0 = ylow == MIN_16 && y == MIN_16 ? MAX_32 : 2 * ylow * y;  // L_mult
+            xint = saturated16(xlow - detail::low16(detail::asr(t0, 11)));
+        }
+        lsp[nf] = xint;
+        xlow = xint;
+        nf++;
+        ip = 1 - ip;
+        ylow = cheb(ip, -1, xlow);
+    }
+
+    // Fewer than 10 roots: keep the previous vector whole.
+    if (nf < M) {
+        BRENVO_RARE_PATH(AzLspRootFallback);
+        for (int i = 0; i < M; i++) lsp[i] = old_lsp[i];
+    }
+    return 0;
+}
+
 }  // namespace
 
 // T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward
@@ -216,21 +278,22 @@ void lsp_roots_with(ChebyshevGrid on_grid, const Word16* f1, const Word16* f2, c
     // every x (and on_grid exists), else every point on its own.
     const Word16* const f[2] = {f1, f2};
     const bool bounded[2] = {chebyshev_bounded(f1, NC_POL, scale), chebyshev_bounded(f2, NC_POL, scale)};
+    // What chebyshev_scalar asks of the scale before its checked recursion.
+    const bool checkable = magnitude(scale.two_x) <= 4096 && scale.final_shift >= 0 && scale.final_shift <= 15;
     Word16 values[2][GRID_POINTS + 1];
+    bool on_table[2] = {false, false};
     for (int ip = 0; ip < 2; ip++)
-        if (bounded[ip] && on_grid != nullptr) on_grid(f[ip], scale, values[ip]);
-    OperatorContext op(overflow);
-    root_search(
-        op,
+        if (on_grid != nullptr && (bounded[ip] || checkable))
+            on_table[ip] = on_grid(f[ip], scale, !bounded[ip], values[ip]);
+    Word32 flag = overflow;  // what the evaluations leave is overwritten at the end
+    overflow = root_search_plain(
         [&](int ip, int j, Word16 x) {
+            if (j >= 0 && on_table[ip]) return values[ip][j];
             if (!bounded[ip])
-                return chebyshev_scalar(x, f[ip], NC_POL, scale.one_hi, scale.two_x, scale.final_shift,
-                                        op.overflow_flag);
-            if (j >= 0 && on_grid != nullptr) return values[ip][j];
-            return chebyshev_unchecked(x, f[ip], NC_POL, scale, op.overflow_flag);
+                return chebyshev_scalar(x, f[ip], NC_POL, scale.one_hi, scale.two_x, scale.final_shift, flag);
+            return chebyshev_unchecked(x, f[ip], NC_POL, scale, flag);
         },
         lsp, old_lsp);
-    overflow = op.overflow_flag;
 }
 
 }  // namespace brenvo
