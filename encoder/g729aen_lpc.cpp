@@ -18,11 +18,9 @@ void G729AEncoder::Autocorr(const Word16 x[], Word16 r_h[], Word16 r_l[]) {
     kernels().autocorr(x, hamwindow, r_h, r_l, overflow_flag);
 }
 
+// r[1..m] times the lag window (kernels/levinson.cpp).
 void G729AEncoder::Lag_window(Word16 m, Word16 r_h[], Word16 r_l[]) {
-    for (Word16 i = 1; i <= m; i++) {
-        const Word32 x = Mpy_32(r_h[i], r_l[i], lag_h[i - 1], lag_l[i - 1]);
-        L_Extract(x, &r_h[i], &r_l[i]);
-    }
+    kernels().lag_window(r_h, r_l, lag_h, lag_l, m, overflow_flag);
 }
 
 // The recursion is a kernel (kernels/levinson.cpp). An unstable step returns

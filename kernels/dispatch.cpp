@@ -133,6 +133,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pol = lsp_pol_reference;
     // ---- LP analysis and conversions, round four ----
     t.autocorr = autocorr_reference;
+    t.lag_window = lag_window_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -165,6 +166,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pol = lsp_pol_scalar;
     // ---- LP analysis and conversions, round four ----
     t.autocorr = autocorr_scalar;
+    t.lag_window = lag_window_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

@@ -125,6 +125,8 @@ struct KernelTable {
     // mult_r), normalised by r[0]'s shift, in split form; on an energy that
     // saturates the windowed samples are divided by 4 until it does not.
     void (*autocorr)(const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32& overflow);
+    // The codec's Lag_window: r[1..m] = Mpy_32(r[i], w[i-1]), all in split form.
+    void (*lag_window)(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -100,6 +100,8 @@ FAULTS = [
      "    return _mm256_movemask_epi8(failed) == 0;", "    return true;"),
     ("LSP roots fast path: the bisection midpoint rounded from the sum", "kernels/chebyshev.cpp",
      "static_cast<Word16>(detail::asr(xlow, 1) + detail::asr(xhigh, 1));", "static_cast<Word16>(detail::asr(xlow + xhigh, 1));"),
+    ("Lag window fast path: a negative low half taken as plain", "kernels/levinson.cpp",
+     "plain = plain && r_l[i] >= 0 && r_h[i] != MIN_16", "plain = plain && r_h[i] != MIN_16"),
     ("Az_lsp: the Q10 retry rebuilds in Q11", "encoder/g729aen_lpc.cpp",
      "        build(1024, 8192);", "        build(2048, 16384);"),
     ("open-loop pitch: shorter delays favoured by a tenth, not a fifth", "kernels/pitch_ol.cpp",
