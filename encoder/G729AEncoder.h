@@ -33,7 +33,7 @@ public:
     void Coder_ld8a(Word16 ana[]);
 
     // ---- LP analysis (g729aen_lpc.cpp) ----
-    void Autocorr(const Word16 x[], Word16 m, Word16 r_h[], Word16 r_l[]);
+    void Autocorr(const Word16 x[], Word16 r_h[], Word16 r_l[]);
     void Lag_window(Word16 m, Word16 r_h[], Word16 r_l[]);
     void Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Word16 rc[]);
     void Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]);

@@ -61,7 +61,7 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
         Word16 rc[M];
         Word16 lsp_new[M], lsp_new_q[M];
 
-        Autocorr(p_window, M, r_h, r_l);
+        Autocorr(p_window, r_h, r_l);
         Lag_window(M, r_h, r_l);
         Levinson(r_h, r_l, Ap_t, rc);  // unquantized A(z) parked in Ap_t
 

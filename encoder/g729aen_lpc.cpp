@@ -12,45 +12,15 @@ namespace {
 constexpr Word16 NC_POL = M / 2;          // order of the reduced sum/difference polynomials
 }  // namespace
 
-// r[0..m] of the windowed 240 samples, normalised, in split form.
-void G729AEncoder::Autocorr(const Word16 x[], Word16 m, Word16 r_h[], Word16 r_l[]) {
-    Word16 y[L_WINDOW];
-    Word32 sum;
-    Word16 i, norm;
-
-    for (i = 0; i < L_WINDOW; i++) y[i] = mult_r(x[i], hamwindow[i]);
-
-    const KernelTable& k = kernels();
-
-    // Energy; on saturation divide the windowed samples by 4 and start over.
-    // shr() leaves the flag alone, so the loop test sees the L_mac overflow.
-    do {
-        overflow_flag = 0;
-        // Starts at 1, never zero, so r_h[0] >= 16384 after normalisation.
-        sum = k.mac_chain(1, y, y, L_WINDOW, overflow_flag);
-        if (overflow_flag != 0) {
-            BRENVO_RARE_PATH(AutocorrOverflow);
-            for (i = 0; i < L_WINDOW; i++) y[i] = shr(y[i], 2);
-        }
-    } while (overflow_flag != 0);
-
-    norm = norm_l(sum);
-    sum = L_shl(sum, norm);
-    L_Extract(sum, &r_h[0], &r_l[0]);
-
-    // The other lags use the shift of r[0], so they stay below it.
-    for (i = 1; i <= m; i++) {
-        sum = k.mac_chain(0, y, y + i, L_WINDOW - i, overflow_flag);
-        sum = L_shl(sum, norm);
-        L_Extract(sum, &r_h[i], &r_l[i]);
-    }
+// r[0..M] of the windowed 240 samples, normalised, in split form
+// (kernels/autocorr.cpp); the energy's saturation retry is inside.
+void G729AEncoder::Autocorr(const Word16 x[], Word16 r_h[], Word16 r_l[]) {
+    kernels().autocorr(x, hamwindow, r_h, r_l, overflow_flag);
 }
 
+// r[1..m] times the lag window (kernels/levinson.cpp).
 void G729AEncoder::Lag_window(Word16 m, Word16 r_h[], Word16 r_l[]) {
-    for (Word16 i = 1; i <= m; i++) {
-        const Word32 x = Mpy_32(r_h[i], r_l[i], lag_h[i - 1], lag_l[i - 1]);
-        L_Extract(x, &r_h[i], &r_l[i]);
-    }
+    kernels().lag_window(r_h, r_l, lag_h, lag_l, m, overflow_flag);
 }
 
 // The recursion is a kernel (kernels/levinson.cpp). An unstable step returns

@@ -84,6 +84,85 @@ void root_search(OperatorContext& op, Cheb cheb, Word16 lsp[], const Word16 old_
     }
 }
 
+// root_search in plain arithmetic, each operator's saturation kept where it
+// can occur. Returns the flag it leaves: its last operator, sub(nf, M),
+// writes 0, so that is 0 whatever the evaluations in between did.
+// mids(ip, x, y) evaluates the polynomial ip at x[0..2] (the midpoint of the
+// interval, then the midpoints of its lower and upper halves) into y, or
+// returns false to have the steps evaluate their points one at a time.
+template <typename Cheb, typename Mids>
+Word32 root_search_plain(Cheb cheb, Mids mids, Word16 lsp[], const Word16 old_lsp[]) {
+    auto saturated16 = [](int32_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); };
+    // The sign of L_mult(a, b), whose only saturation (-32768 * -32768) keeps it.
+    auto not_positive = [](Word16 a, Word16 b) { return static_cast<int32_t>(a) * b <= 0; };
+    int nf = 0;
+    int ip = 0;
+    Word16 xlow = grid[0];
+    Word16 ylow = cheb(ip, 0, xlow);
+    int j = 0;
+    while (nf < M && j < GRID_POINTS) {
+        j++;
+        Word16 xhigh = xlow;
+        Word16 yhigh = ylow;
+        xlow = grid[j];
+        ylow = cheb(ip, j, xlow);
+        if (!not_positive(ylow, yhigh)) continue;
+        // Halves of two Q15 values: their sum never saturates.
+        auto mid = [](Word16 a, Word16 b) { return static_cast<Word16>(detail::asr(a, 1) + detail::asr(b, 1)); };
+        auto step = [&](Word16 xmid, Word16 ymid) {
+            const bool lower = not_positive(ylow, ymid);
+            if (lower) {
+                yhigh = ymid;
+                xhigh = xmid;
+            } else {
+                ylow = ymid;
+                xlow = xmid;
+            }
+            return lower;
+        };
+        Word16 xm[3], ym[3];
+        xm[0] = mid(xlow, xhigh);
+        xm[1] = mid(xlow, xm[0]);
+        xm[2] = mid(xm[0], xhigh);
+        if (mids(ip, xm, ym)) {
+            const int next = step(xm[0], ym[0]) ? 1 : 2;
+            step(xm[next], ym[next]);
+        } else {
+            for (int i = 0; i < 2; i++) {
+                const Word16 xmid = mid(xlow, xhigh);
+                step(xmid, cheb(ip, -1, xmid));
+            }
+        }
+        const Word16 x = saturated16(xhigh - xlow);
+        Word16 y = saturated16(yhigh - ylow);
+        Word16 xint = xlow;
+        if (y != 0) {
+            const Word16 sign = y;
+            const int32_t magnitude_y = y == MIN_16 ? MAX_16 : y < 0 ? -y : y;  // abs_s
+            const int exp = detail::count_leading_zeros(static_cast<UWord32>(magnitude_y)) - 17;  // norm_s
+            // div_s(16383, y << exp), y << exp >= 16384: its quotient.
+            const int32_t inverse = (int32_t{16383} << 15) / (magnitude_y << exp);
+            // L_mult(x, inverse): inverse is positive, so no saturation.
+            y = detail::low16(detail::asr(2 * x * inverse, 20 - exp));  // slope in Q11
+            if (sign < 0) y = y == MIN_16 ? MAX_16 : static_cast<Word16>(-y);  // negate
+            const Word32 t0 = ylow == MIN_16 && y == MIN_16 ? MAX_32 : 2 * ylow * y;  // L_mult
+            xint = saturated16(xlow - detail::low16(detail::asr(t0, 11)));
+        }
+        lsp[nf] = xint;
+        xlow = xint;
+        nf++;
+        ip = 1 - ip;
+        ylow = cheb(ip, -1, xlow);
+    }
+
+    // Fewer than 10 roots: keep the previous vector whole.
+    if (nf < M) {
+        BRENVO_RARE_PATH(AzLspRootFallback);
+        for (int i = 0; i < M; i++) lsp[i] = old_lsp[i];
+    }
+    return 0;
+}
+
 }  // namespace
 
 // T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward
@@ -210,27 +289,38 @@ void lsp_roots_scalar(const Word16* f1, const Word16* f2, const ChebyshevScale& 
     lsp_roots_with(nullptr, f1, f2, scale, lsp, old_lsp, overflow);
 }
 
-void lsp_roots_with(ChebyshevGrid on_grid, const Word16* f1, const Word16* f2, const ChebyshevScale& scale,
+void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f2, const ChebyshevScale& scale,
                     Word16* lsp, const Word16* old_lsp, Word32& overflow) {
     // Each polynomial's values on the whole grid where it is bounded for
     // every x (and on_grid exists), else every point on its own.
     const Word16* const f[2] = {f1, f2};
     const bool bounded[2] = {chebyshev_bounded(f1, NC_POL, scale), chebyshev_bounded(f2, NC_POL, scale)};
+    // What chebyshev_scalar asks of the scale before its checked recursion.
+    const bool checkable = magnitude(scale.two_x) <= 4096 && scale.final_shift >= 0 && scale.final_shift <= 15;
+    const bool batch[2] = {on_points != nullptr && (bounded[0] || checkable),
+                           on_points != nullptr && (bounded[1] || checkable)};
     Word16 values[2][GRID_POINTS + 1];
-    for (int ip = 0; ip < 2; ip++)
-        if (bounded[ip] && on_grid != nullptr) on_grid(f[ip], scale, values[ip]);
-    OperatorContext op(overflow);
-    root_search(
-        op,
+    bool on_table[2] = {false, false};
+    if (batch[0] || batch[1]) {
+        alignas(16) Word16 points[GRID_POINTS + 1 + 5] = {};  // padded to a multiple of 8
+        for (int j = 0; j <= GRID_POINTS; j++) points[j] = grid[j];
+        for (int ip = 0; ip < 2; ip++)
+            if (batch[ip]) on_table[ip] = on_points(f[ip], scale, !bounded[ip], points, GRID_POINTS + 1, values[ip]);
+    }
+    Word32 flag = overflow;  // what the evaluations leave is overwritten at the end
+    overflow = root_search_plain(
         [&](int ip, int j, Word16 x) {
+            if (j >= 0 && on_table[ip]) return values[ip][j];
             if (!bounded[ip])
-                return chebyshev_scalar(x, f[ip], NC_POL, scale.one_hi, scale.two_x, scale.final_shift,
-                                        op.overflow_flag);
-            if (j >= 0 && on_grid != nullptr) return values[ip][j];
-            return chebyshev_unchecked(x, f[ip], NC_POL, scale, op.overflow_flag);
+                return chebyshev_scalar(x, f[ip], NC_POL, scale.one_hi, scale.two_x, scale.final_shift, flag);
+            return chebyshev_unchecked(x, f[ip], NC_POL, scale, flag);
+        },
+        [&](int ip, const Word16* x, Word16* y) {
+            if (!batch[ip]) return false;
+            Word16 points[8] = {x[0], x[1], x[2]};
+            return on_points(f[ip], scale, !bounded[ip], points, 3, y);
         },
         lsp, old_lsp);
-    overflow = op.overflow_flag;
 }
 
 }  // namespace brenvo

@@ -14,7 +14,10 @@
 // bound, from the largest b each step can reach); a bounded polynomial runs
 // the plain recursion without checks, its values at the grid points from a
 // table that an instruction set fills for all 51 points at once. Any other
-// polynomial is evaluated point by point with the checks.
+// polynomial is evaluated with the checks: on the grid all at once too, if
+// no point fails them, and point by point otherwise. The two bisection steps
+// between grid points visit the midpoint and then one of the two quarter
+// points: an instruction set evaluates all three at once.
 #ifndef BRENVO_CHEBYSHEV_H
 #define BRENVO_CHEBYSHEV_H
 
@@ -47,12 +50,17 @@ void lsp_roots_avx2(const Word16* f1, const Word16* f2, const ChebyshevScale& sc
 bool chebyshev_bounded(const Word16* f, Word16 n, const ChebyshevScale& scale);
 Word16 chebyshev_unchecked(Word16 x, const Word16* f, Word16 n, const ChebyshevScale& scale, Word32& overflow);
 
-// The series of a bounded f[1..5] at every grid point into values.
-using ChebyshevGrid = void (*)(const Word16* f, const ChebyshevScale& scale, Word16* values);
+// The series of f[1..5] at points[0..count-1] (readable up to a multiple of
+// 8) into values, for a bounded f (checked false) or with the step checks at
+// every point (checked true; the scale's two_x within 4096 and final_shift
+// 0..15): true when no step failed, so that every value is exact.
+using ChebyshevPoints = bool (*)(const Word16* f, const ChebyshevScale& scale, bool checked, const Word16* points,
+                                 int count, Word16* values);
 
-// The fast root search with the grid routine of one instruction set (none:
-// every point on its own).
-void lsp_roots_with(ChebyshevGrid on_grid, const Word16* f1, const Word16* f2, const ChebyshevScale& scale,
+// The fast root search with the points routine of one instruction set
+// (none: every point on its own): the grid at once, and the three points a
+// bisection's two steps can visit.
+void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f2, const ChebyshevScale& scale,
                     Word16* lsp, const Word16* old_lsp, Word32& overflow);
 
 }  // namespace brenvo

@@ -1,25 +1,34 @@
-// Chebyshev series at all 51 grid points, 8 points per vector: the plain
-// recursion of chebyshev_unchecked, for a polynomial bounded at every x.
+// Chebyshev series at up to 56 points (the 51 of the grid, the 3 of a
+// bisection), 8 points per vector: the plain recursion of
+// chebyshev_unchecked, for a polynomial bounded at every x, or with the step
+// checks of chebyshev_scalar at every point for any other.
 #include <immintrin.h>
 
 #include "chebyshev.h"
-#include "tab_ld8a.h"
 
 namespace brenvo {
 
 namespace {
 
-constexpr int kPoints = GRID_POINTS + 1;
-
-void grid_avx2(const Word16* f, const ChebyshevScale& scale, Word16* values) {
+template <bool checked>
+bool points_avx2(const Word16* f, const ChebyshevScale& scale, const Word16* points, int count, Word16* values) {
+    // A step fails its check when 16 |hi(b1)| + 8 |hi(b2)| (8 and 8 at the
+    // last) reaches the room its f term leaves below 2^18 (chebyshev.cpp).
+    __m256i failed = _mm256_setzero_si256();
+    auto check = [&](__m256i b1, __m256i b2, int shift1, int32_t room) {
+        const __m256i h1 = _mm256_abs_epi32(_mm256_srai_epi32(b1, 16));
+        const __m256i h2 = _mm256_abs_epi32(_mm256_srai_epi32(b2, 16));
+        const __m256i sum = _mm256_add_epi32(_mm256_sll_epi32(h1, _mm_cvtsi32_si128(shift1)), _mm256_slli_epi32(h2, 3));
+        failed = _mm256_or_si256(failed, _mm256_cmpgt_epi32(sum, _mm256_set1_epi32(room - 1)));
+    };
+    auto magnitude = [](int v) { return v < 0 ? -v : v; };
+    constexpr int32_t kLimit = 1 << 18;
     const __m128i shift = _mm_cvtsi32_si128(scale.final_shift);
     const __m256i even = _mm256_set1_epi32(~1);  // split form drops the lowest bit
     const __m256i max = _mm256_set1_epi32(MAX_32 >> scale.final_shift);
     const __m256i min = _mm256_set1_epi32(MIN_32 >> scale.final_shift);
-    alignas(32) Word16 points[56] = {};
-    for (int j = 0; j < kPoints; j++) points[j] = grid[j];
-    for (int j = 0; j < kPoints; j += 8) {
-        const __m256i x = _mm256_cvtepi16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(points + j)));
+    for (int j = 0; j < count; j += 8) {
+        const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(points + j)));
         // x*b in Q15 as Mpy_32_16 forms it: 2 hi x + 2 floor(lo x / 2^15).
         auto times_x = [&](__m256i b) {
             const __m256i lo = _mm256_and_si256(_mm256_srai_epi32(b, 1), _mm256_set1_epi32(0x7fff));
@@ -31,12 +40,14 @@ void grid_avx2(const Word16* f, const ChebyshevScale& scale, Word16* values) {
             _mm256_add_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(2 * scale.two_x)), _mm256_set1_epi32(8192 * f[1])),
             even);
         for (int i = 2; i < 5; i++) {
+            if (checked) check(b1, b2, 4, kLimit - magnitude(f[i]) - 24);
             const __m256i b0 = _mm256_and_si256(
                 _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(times_x(b1), 1), b2), _mm256_set1_epi32(8192 * f[i])),
                 even);
             b2 = b1;
             b1 = b0;
         }
+        if (checked) check(b1, b2, 3, kLimit - (magnitude(f[5]) + 1) / 2 - 16);
         const __m256i t = _mm256_add_epi32(_mm256_sub_epi32(times_x(b1), b2), _mm256_set1_epi32(4096 * f[5]));
         // The shift to Q30, saturating.
         __m256i r = _mm256_sll_epi32(t, shift);
@@ -44,15 +55,22 @@ void grid_avx2(const Word16* f, const ChebyshevScale& scale, Word16* values) {
         r = _mm256_blendv_epi8(r, _mm256_set1_epi32(MIN_32), _mm256_cmpgt_epi32(min, t));
         alignas(32) int32_t result[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(result), _mm256_srai_epi32(r, 16));
-        for (int k = 0; k < 8 && j + k < kPoints; k++) values[j + k] = static_cast<Word16>(result[k]);
+        for (int k = 0; k < 8 && j + k < count; k++) values[j + k] = static_cast<Word16>(result[k]);
     }
+    return _mm256_movemask_epi8(failed) == 0;
+}
+
+bool points_avx2(const Word16* f, const ChebyshevScale& scale, bool checked, const Word16* points, int count,
+                 Word16* values) {
+    return checked ? points_avx2<true>(f, scale, points, count, values)
+                   : points_avx2<false>(f, scale, points, count, values);
 }
 
 }  // namespace
 
 void lsp_roots_avx2(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
                     const Word16* old_lsp, Word32& overflow) {
-    lsp_roots_with(grid_avx2, f1, f2, scale, lsp, old_lsp, overflow);
+    lsp_roots_with(points_avx2, f1, f2, scale, lsp, old_lsp, overflow);
 }
 
 }  // namespace brenvo

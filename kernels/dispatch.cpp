@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "autocorr.h"
 #include "chebyshev.h"
 #include "decoder_post.h"
 #include "high_pass.h"
@@ -130,6 +131,9 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_reference;
     t.agc_scale = agc_scale_reference;
     t.lsp_pol = lsp_pol_reference;
+    // ---- LP analysis and conversions, round four ----
+    t.autocorr = autocorr_reference;
+    t.lag_window = lag_window_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -160,6 +164,9 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_scalar;
     t.agc_scale = agc_scale_scalar;
     t.lsp_pol = lsp_pol_scalar;
+    // ---- LP analysis and conversions, round four ----
+    t.autocorr = autocorr_scalar;
+    t.lag_window = lag_window_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -187,6 +194,8 @@ KernelTable kernel_table(KernelLevel level) {
         t.syn_filt = syn_filt_avx2;
         t.pred_lt_3 = pred_lt_3_avx2;
         t.residu = residu_avx2;
+        // ---- LP analysis and conversions, round four ----
+        t.autocorr = autocorr_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

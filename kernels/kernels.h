@@ -120,6 +120,13 @@ struct KernelTable {
     Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
     // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
     void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
+    // ---- LP analysis and conversions, round four ----
+    // The codec's Autocorr: r[0..M] of x[0..L_WINDOW-1] times window (Q15,
+    // mult_r), normalised by r[0]'s shift, in split form; on an energy that
+    // saturates the windowed samples are divided by 4 until it does not.
+    void (*autocorr)(const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32& overflow);
+    // The codec's Lag_window: r[1..m] = Mpy_32(r[i], w[i-1]), all in split form.
+    void (*lag_window)(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

@@ -230,4 +230,27 @@ bool levinson_scalar(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, 
     return true;
 }
 
+void lag_window_reference(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow) {
+    OperatorContext op(overflow);
+    for (int i = 1; i <= m; i++) {
+        const Word32 x = op.Mpy_32(r_h[i], r_l[i], w_h[i - 1], w_l[i - 1]);
+        op.L_Extract(x, &r_h[i], &r_l[i]);
+    }
+    overflow = op.overflow_flag;
+}
+
+void lag_window_scalar(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow) {
+    bool plain = true;
+    for (int i = 1; i <= m; i++)
+        plain = plain && r_l[i] >= 0 && r_h[i] != MIN_16 && w_l[i - 1] >= 0 && w_h[i - 1] != MIN_16;
+    if (!plain) return lag_window_reference(r_h, r_l, w_h, w_l, m, overflow);
+    for (int i = 1; i <= m; i++) {
+        const Split r = split(product(r_h[i], r_l[i], w_h[i - 1], w_l[i - 1]));
+        r_h[i] = r.hi;
+        r_l[i] = r.lo;
+    }
+    // Each Mpy_32's mult writes 0 and, in this form, nothing saturates.
+    if (m > 0) overflow = 0;
+}
+
 }  // namespace brenvo

@@ -26,6 +26,11 @@ namespace brenvo {
 bool levinson_reference(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
 bool levinson_scalar(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
 
+// The lag window ahead of the recursion (see KernelTable::lag_window), its
+// Mpy_32 products in the same plain form when every split value has it.
+void lag_window_reference(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow);
+void lag_window_scalar(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow);
+
 }  // namespace brenvo
 
 #endif

@@ -105,7 +105,7 @@ TEST(AzLsp, FrameLoopFallsBackToThePreviousUnquantizedLsps) {
             std::copy(&x[k], &x[k] + L_FRAME, window + L_WINDOW - L_FRAME);
             probe.Pre_Process(window + L_WINDOW - L_FRAME, L_FRAME);
             Word16 r_h[MP1], r_l[MP1], a[MP1], rc[M], lsp[M];
-            probe.Autocorr(window, M, r_h, r_l);
+            probe.Autocorr(window, r_h, r_l);
             probe.Lag_window(M, r_h, r_l);
             probe.Levinson(r_h, r_l, a, rc);
             probe.Az_lsp(a, lsp, kSentinelLsp);

@@ -20,7 +20,7 @@ struct Autocorrelation {
 
 Autocorrelation autocorr_of(G729AEncoder& enc, const std::vector<Word16>& window) {
     Autocorrelation r{};
-    enc.Autocorr(window.data(), M, r.r_h, r.r_l);
+    enc.Autocorr(window.data(), r.r_h, r.r_l);
     return r;
 }
 

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "level_check.h"
+#include "tab_ld8a.h"
 
 using brenvo::KernelLevel;
 using brenvo::KernelTable;
 using brenvo::M;
+using brenvo::MIN_16;
 using brenvo::MP1;
 using brenvo::Word16;
 using brenvo::Word32;
@@ -203,6 +205,39 @@ TEST(Levinson, InputsOutsideTheSplitFormTakeTheReference) {
     cases.push_back(from_rho("high half of -32768 at lag 2", {1, 0, -1, 0, 1, 0, -1, 0, 1, 0, -1}));
     cases.push_back(from_rho("high half of -32768 at lag 7", {1, 0.3, 0.1, 0, 0, 0, 0, -1}));
     for (const Correlations& c : cases) expect_levinson_matches_reference(c);
+}
+
+// The lag window on correlations in split form: the codec's window and
+// random ones, then values outside the plain form (a negative low half, a
+// high half of -32768, where Mpy_32 saturates on -32768 * -32768).
+TEST(LagWindow, MatchesReference) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> hi(MIN_16, 32767), lo(0, 32767);
+    auto run = [](const Correlations& c, const std::vector<Word16>& w_h, const std::vector<Word16>& w_l) {
+        brenvo_test::expect_levels_match_reference(c.name, [&](const KernelTable& t, Word32& flag) {
+            Correlations r = c;
+            t.lag_window(r.hi.data(), r.lo.data(), w_h.data(), w_l.data(), M, flag);
+            return std::make_pair(r.hi, r.lo);
+        });
+    };
+    const std::vector<Word16> lag_h(brenvo::lag_h, brenvo::lag_h + M), lag_l(brenvo::lag_l, brenvo::lag_l + M);
+    for (int n = 0; n < 40; n++) {
+        Correlations c{"random " + std::to_string(n)};
+        std::vector<Word16> w_h(M), w_l(M);
+        for (int k = 0; k <= M; k++) {
+            c.hi[k] = static_cast<Word16>(hi(rng));
+            c.lo[k] = static_cast<Word16>(lo(rng));
+        }
+        for (int k = 0; k < M; k++) {
+            w_h[k] = static_cast<Word16>(hi(rng));
+            w_l[k] = static_cast<Word16>(lo(rng));
+        }
+        if (n % 4 == 1) c.lo[1 + n % M] = static_cast<Word16>(-1 - n);
+        if (n % 4 == 2) c.hi[1 + n % M] = MIN_16;
+        if (n % 4 == 3) c.hi[1 + n % M] = w_h[n % M] = MIN_16;  // the product saturates
+        run(c, lag_h, lag_l);
+        run(c, w_h, w_l);
+    }
 }
 
 }  // namespace
