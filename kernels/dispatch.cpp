@@ -130,6 +130,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_reference;
     t.agc_scale = agc_scale_reference;
     t.lsp_pol = lsp_pol_reference;
+    // ---- encoder subframe search, round four ----
+    t.gain_correlations = gain_correlations_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -160,6 +162,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_scalar;
     t.agc_scale = agc_scale_scalar;
     t.lsp_pol = lsp_pol_scalar;
+    // ---- encoder subframe search, round four ----
+    t.gain_correlations = gain_correlations_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -187,6 +191,9 @@ KernelTable kernel_table(KernelLevel level) {
         t.syn_filt = syn_filt_avx2;
         t.pred_lt_3 = pred_lt_3_avx2;
         t.residu = residu_avx2;
+        // ---- encoder subframe search, round four ----
+        t.gain_correlations = gain_correlations_avx2;
+        t.filter_memory = filter_memory_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -120,6 +120,12 @@ struct KernelTable {
     Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
     // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
     void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
+    // ---- encoder subframe search, round four ----
+    // The chains of G_pitch and Corr_xy2, which share one operand x:
+    // sums[k] = acc[k] + L_mac over i < 40 of x[i] y[k][i], k < count (1..3),
+    // one chain after the other; overflow as they leave it (only ever set).
+    void (*gain_correlations)(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
+                              Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.
