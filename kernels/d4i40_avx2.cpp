@@ -54,6 +54,18 @@ __m256i load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<cons
 void store8(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 __m256i diagonal(const Word16* d) { return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))); }
 
+// v[t + 5 c] for c = 0..7 (v: 40 values) as 32-bit lanes, gathered as the
+// 32-bit words that start at each value (tracks 0..3) or end at it (track
+// 4, whose last value ends v), so no read leaves v.
+__m256i track_lanes(const Word16* v, int t) {
+    const __m256i bytes = _mm256_setr_epi32(0, 10, 20, 30, 40, 50, 60, 70);
+    if (t < 4) {
+        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(v + t), bytes, 1);
+        return _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+    }
+    return _mm256_srai_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(v + t - 1), bytes, 1), 16);
+}
+
 // Lane of the first largest value of v (values 0..32767 or -1).
 int first_max(__m256i v) {
     __m256i m = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 0x01));
@@ -63,6 +75,10 @@ int first_max(__m256i v) {
 }
 
 struct Avx2Steps {
+    static void tracks(const Word16* v, int32_t (*out)[NB_POS]) {
+        for (int t = 0; t < 5; t++) store8(out[t], track_lanes(v, t));
+    }
+
     static void magnitudes(Word16* dn, Word16* negative) {
         const __m256i zero = _mm256_setzero_si256();
         for (int at = 0; at < L_SUBFR; at += 16) {
@@ -82,8 +98,11 @@ struct Avx2Steps {
     // v = 32767 where the two positions' signs agree, -32768 where they differ.
     static void fold(Word16* rr, const Word16* negative) {
         alignas(16) Word16 track[5][NB_POS];
-        for (int t = 0; t < 5; t++)
-            for (int c = 0; c < NB_POS; c++) track[t][c] = negative[t + STEP * c];
+        for (int t = 0; t < 5; t++) {
+            const __m256i v = track_lanes(negative, t);
+            _mm_store_si128(reinterpret_cast<__m128i*>(track[t]),
+                            _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+        }
         auto both_halves = [&](int t) {
             return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(track[t])));
         };
