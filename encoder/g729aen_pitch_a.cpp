@@ -6,15 +6,9 @@
 
 namespace brenvo {
 
-// sum from 0 of L_mac(x[i], y[i]), i = 0..lg-1 (kernels/mac_chain.cpp); a
-// subframe's chain through the kernel made for them (kernels/gain_correlations.cpp),
-// which gives the same sum and flag in fewer steps.
+// sum from 0 of L_mac(x[i], y[i]), i = 0..lg-1 (kernels/mac_chain.cpp).
 Word32 G729AEncoder::Dot_Product(const Word16 x[], const Word16 y[], Word16 lg) {
-    if (lg != L_SUBFR) return kernels().mac_chain(0, x, y, lg, overflow_flag);
-    const Word32 start = 0;
-    Word32 sum;
-    kernels().gain_correlations(x, &y, &start, 1, &sum, overflow_flag);
-    return sum;
+    return kernels().mac_chain(0, x, y, lg, overflow_flag);
 }
 
 // signal[-pit_max .. L_frame-1] is read; the result lies in 20..143.
