@@ -174,7 +174,7 @@ FAULTS = [
 
     # ---- encoder subframe search, round four (fast versions) ----
     ("gain correlations avx2: chains past the bound kept (fallback never taken)", "kernels/gain_correlations_avx2.cpp",
-     "    if (!gain_correlations_bound(ex, ey, acc, count)) {", "    if (count < 0) {"),
+     "    if (!gain_correlations_bound(e[0], e + 1, acc, N)) {", "    if (N < 0) {"),
     ("gain correlations: a start of 2 taken as safe", "kernels/subframe_search.h",
      "if (acc[k] < -1 || acc[k] > 1 ||", "if (acc[k] < -2 || acc[k] > 2 ||"),
     ("G_pitch: the one-pass sums kept after a chain saturated", "encoder/g729aen_pitch_a.cpp",
