@@ -12,7 +12,8 @@ void G729AEncoder::Cor_h_X(const Word16 h[], const Word16 X[], Word16 D[]) {
 
 // Entries 2..4 of the gain quantizer's correlation set, as mantissa and Q format:
 // <y2,y2>, -2<xn,y2>, 2<y1,y2>. Each sum starts at 1 so it is never zero; the
-// sums are L_mac chains (kernels/mac_chain.cpp).
+// sums are L_mac chains, taken in one pass (kernels/gain_correlations.cpp):
+// nothing reads the flag between them, and the last sub() below writes it.
 void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y2[],
                             Word16 g_coeff[], Word16 exp_g_coeff[]) {
     Word16 i, exp;
@@ -23,8 +24,12 @@ void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y
 
     for (i = 0; i < L_SUBFR; i++) scaled_y2[i] = shr(y2[i], 3);  // Q12 -> Q9
 
-    const KernelTable& k = kernels();
-    L_acc = k.mac_chain(1, scaled_y2, scaled_y2, L_SUBFR, overflow_flag);
+    const Word16* const with[3] = {scaled_y2, xn, y1};
+    const Word32 start[3] = {1, 1, 1};
+    Word32 sums[3];
+    kernels().gain_correlations(scaled_y2, with, start, 3, sums, overflow_flag);
+
+    L_acc = sums[0];
     exp = norm_l(L_acc);
     y2y2 = round(L_shl(L_acc, exp));
     exp_y2y2 = add(exp, 3);  // Q9 * Q9 doubled: Q19, then the upper half
@@ -32,7 +37,7 @@ void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y
     g_coeff[2] = y2y2;
     exp_g_coeff[2] = exp_y2y2;
 
-    L_acc = k.mac_chain(1, xn, scaled_y2, L_SUBFR, overflow_flag);
+    L_acc = sums[1];
     exp = norm_l(L_acc);
     xny2 = round(L_shl(L_acc, exp));
     exp_xny2 = add(exp, -6);  // Q0 * Q9 doubled: Q10, then the upper half
@@ -40,7 +45,7 @@ void G729AEncoder::Corr_xy2(const Word16 xn[], const Word16 y1[], const Word16 y
     g_coeff[3] = negate(xny2);
     exp_g_coeff[3] = sub(exp_xny2, 1);
 
-    L_acc = k.mac_chain(1, y1, scaled_y2, L_SUBFR, overflow_flag);
+    L_acc = sums[2];
     exp = norm_l(L_acc);
     y1y2 = round(L_shl(L_acc, exp));
     exp_y1y2 = add(exp, -6);

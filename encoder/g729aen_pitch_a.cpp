@@ -115,9 +115,23 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
         return round(L_shl(sum, *e));
     };
 
+    // Both first sums of a subframe in one pass (kernels/gain_correlations.cpp).
+    // When neither chain saturates, each is the value its chain below would
+    // give from a cleared flag, which it would leave at 0; otherwise the
+    // chains run in turn.
+    Word32 sums[2] = {};
+    bool exact = false;
+    if (L_subfr == L_SUBFR) {
+        const Word16* const with[2] = {y1, xn};
+        const Word32 start[2] = {1, 0};
+        Word32 saturated = 0;
+        kernels().gain_correlations(y1, with, start, 2, sums, saturated);
+        exact = saturated == 0;
+    }
+
     // <y1,y1>, redone on y1/4 if it saturated.
     overflow_flag = 0;
-    s = energy(y1);
+    s = exact ? sums[0] : energy(y1);
     if (overflow_flag == 0) {
         yy = normalise(s, &exp_yy);
     } else {
@@ -128,7 +142,7 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
 
     // <xn,y1>, redone against y1/4 if it saturated.
     overflow_flag = 0;
-    s = Dot_Product(xn, y1, L_subfr);
+    s = exact ? sums[1] : Dot_Product(xn, y1, L_subfr);
     if (overflow_flag == 0) {
         xy = normalise(s, &exp_xy);
     } else {

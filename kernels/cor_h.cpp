@@ -1,4 +1,6 @@
 // Portable versions of the correlation matrix of the impulse response.
+#include <array>
+
 #include "operator_context.h"
 #include "subframe_search.h"
 
@@ -68,16 +70,39 @@ void cor_h_reference(const Word16* H, Word16* rr, Word32& overflow) {
     overflow = op.overflow_flag;
 }
 
-// The reference's chains in plain 32-bit arithmetic, under cor_h_scale's bound.
+namespace {
+
+// Where each rr element lies among the prefix sums S[last][lag] (row L_SUBFR).
+constexpr std::array<int16_t, RR_SIZE> prefix_offsets() {
+    std::array<int16_t, RR_SIZE> t{};
+    for (int k = 0; k < RR_SIZE; k++) t[k] = static_cast<int16_t>(rr_term(k).last * L_SUBFR + rr_term(k).lag);
+    return t;
+}
+constexpr std::array<int16_t, RR_SIZE> kPrefixOffsets = prefix_offsets();
+
+}  // namespace
+
+// Under cor_h_scale's bound no partial sum leaves 32 bits, so every chain is
+// the prefix sum S[last][lag] = sum_{m=0}^{last} 2 h[m] h[m+lag], made once
+// per lag (820 products) and read by the elements that end there.
 void cor_h_scalar(const Word16* H, Word16* rr, Word32& overflow) {
     Word16 h[L_SUBFR];
     if (!cor_h_scale(H, h)) {
         cor_h_reference(H, rr, overflow);
         return;
     }
-    walk_chains(
-        h, rr, [](Word32 c, Word16 a, Word16 b) { return c + 2 * a * b; },
-        [](Word32 c) { return static_cast<Word16>(c >= 0 ? c >> 16 : ~(~c >> 16)); });
+    int32_t S[L_SUBFR * L_SUBFR];
+    for (int lag = 0; lag < L_SUBFR; lag++) {
+        int32_t acc = 0;
+        for (int m = 0; m + lag < L_SUBFR; m++) {
+            acc += 2 * h[m] * h[m + lag];
+            S[m * L_SUBFR + lag] = acc;
+        }
+    }
+    for (int k = 0; k < RR_SIZE; k++) {
+        const int32_t c = S[kPrefixOffsets[k]];
+        rr[k] = static_cast<Word16>(c >= 0 ? c >> 16 : ~(~c >> 16));
+    }
     overflow = 0;
 }
 

@@ -42,14 +42,24 @@ void cor_h_x_scalar(const Word16* h, const Word16* X, Word16* D, Word32& overflo
         cor_h_x_reference(h, X, D, overflow);
         return;
     }
+    // Four outputs per pass over X, from h with three zeros before it (the
+    // terms j < i they add are 0).
+    int32_t hp[L_SUBFR + 3] = {0, 0, 0};
+    for (int k = 0; k < L_SUBFR; k++) hp[k + 3] = h[k];
     int32_t y32[L_SUBFR];
     uint32_t max = 0;
-    for (int i = 0; i < L_SUBFR; i++) {
-        int32_t s = 0;
-        for (int j = i; j < L_SUBFR; j++) s += X[j] * h[j - i];
-        y32[i] = 2 * s;
-        const uint32_t magnitude = static_cast<uint32_t>(s < 0 ? -2 * s : 2 * s);
-        if (magnitude > max) max = magnitude;
+    for (int i = 0; i < L_SUBFR; i += 4) {
+        int32_t s[4] = {0, 0, 0, 0};
+        for (int j = i; j < L_SUBFR; j++) {
+            const int32_t x = X[j];
+            const int32_t* t = hp + 3 + j - i;
+            for (int q = 0; q < 4; q++) s[q] += x * t[-q];
+        }
+        for (int q = 0; q < 4; q++) {
+            y32[i + q] = 2 * s[q];
+            const uint32_t magnitude = static_cast<uint32_t>(s[q] < 0 ? -2 * s[q] : 2 * s[q]);
+            if (magnitude > max) max = magnitude;
+        }
     }
     const int shift = cor_h_x_shift(max);
     for (int i = 0; i < L_SUBFR; i++)

@@ -14,15 +14,22 @@ namespace {
 
 using namespace codebook;
 
-// Lane r of x (0..7) into lanes 0..7 and lane r+1 into lanes 8..15 (16-bit);
-// x holds the same 8 lanes in both halves.
+// The shuffle controls of spread_pair for r = 0, 2, 4, 6.
+struct SpreadControls {
+    alignas(32) int8_t control[NB_POS / 2][32];
+};
+constexpr SpreadControls spread_controls() {
+    SpreadControls s{};
+    for (int q = 0; q < NB_POS / 2; q++)
+        for (int i = 0; i < 32; i++) s.control[q][i] = static_cast<int8_t>(4 * q + (i < 16 ? 0 : 2) + (i & 1));
+    return s;
+}
+constexpr SpreadControls kSpread = spread_controls();
+
+// Lane r of x (0..7, even) into lanes 0..7 and lane r+1 into lanes 8..15
+// (16-bit); x holds the same 8 lanes in both halves.
 __m256i spread_pair(__m256i x, int r) {
-    const __m256i control = _mm256_setr_epi8(2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1,
-                                             2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1, 2 * r, 2 * r + 1,
-                                             2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2,
-                                             2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3, 2 * r + 2, 2 * r + 3,
-                                             2 * r + 2, 2 * r + 3);
-    return _mm256_shuffle_epi8(x, control);
+    return _mm256_shuffle_epi8(x, _mm256_load_si256(reinterpret_cast<const __m256i*>(kSpread.control[r / 2])));
 }
 
 // mult(x, v) lane by lane: (x v) >> 15, saturating only for -32768 * -32768,
@@ -47,6 +54,18 @@ __m256i load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<cons
 void store8(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 __m256i diagonal(const Word16* d) { return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))); }
 
+// v[t + 5 c] for c = 0..7 (v: 40 values) as 32-bit lanes, gathered as the
+// 32-bit words that start at each value (tracks 0..3) or end at it (track
+// 4, whose last value ends v), so no read leaves v.
+__m256i track_lanes(const Word16* v, int t) {
+    const __m256i bytes = _mm256_setr_epi32(0, 10, 20, 30, 40, 50, 60, 70);
+    if (t < 4) {
+        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int*>(v + t), bytes, 1);
+        return _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+    }
+    return _mm256_srai_epi32(_mm256_i32gather_epi32(reinterpret_cast<const int*>(v + t - 1), bytes, 1), 16);
+}
+
 // Lane of the first largest value of v (values 0..32767 or -1).
 int first_max(__m256i v) {
     __m256i m = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 0x01));
@@ -56,6 +75,10 @@ int first_max(__m256i v) {
 }
 
 struct Avx2Steps {
+    static void tracks(const Word16* v, int32_t (*out)[NB_POS]) {
+        for (int t = 0; t < 5; t++) store8(out[t], track_lanes(v, t));
+    }
+
     static void magnitudes(Word16* dn, Word16* negative) {
         const __m256i zero = _mm256_setzero_si256();
         for (int at = 0; at < L_SUBFR; at += 16) {
@@ -75,8 +98,11 @@ struct Avx2Steps {
     // v = 32767 where the two positions' signs agree, -32768 where they differ.
     static void fold(Word16* rr, const Word16* negative) {
         alignas(16) Word16 track[5][NB_POS];
-        for (int t = 0; t < 5; t++)
-            for (int c = 0; c < NB_POS; c++) track[t][c] = negative[t + STEP * c];
+        for (int t = 0; t < 5; t++) {
+            const __m256i v = track_lanes(negative, t);
+            _mm_store_si128(reinterpret_cast<__m128i*>(track[t]),
+                            _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+        }
         auto both_halves = [&](int t) {
             return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(track[t])));
         };
@@ -96,28 +122,32 @@ struct Avx2Steps {
     // The ratios order the candidates only when every alp_16 is positive
     // (then the cross-multiplied test is a comparison of sq / alp_16, and the
     // first candidate is always accepted); otherwise the steps in order.
-    static Winner best(const Candidates& k) {
+    // The rounding's half joins the fixed terms first: the 32-bit lanes add
+    // modulo 2^32, so any order gives the same total, which fits.
+    template <int Rows>
+    static Winner best_of_rows(const Candidates& k) {
         const __m256i dn = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.dn));
-        const __m256i fixed = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.fixed));
+        const __m256i fixed = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(k.fixed)),
+                                               _mm256_set1_epi32(32768));
         const __m128i shift = _mm_cvtsi32_si128(k.shift);
-        const __m256i top = _mm256_set1_epi32(MAX_16), half = _mm256_set1_epi32(32768), one = _mm256_set1_epi32(1);
-        __m256i best_sq = _mm256_set1_epi32(-1), best_alp = one, best_ps = _mm256_setzero_si256();
-        __m256i best_row = _mm256_setzero_si256(), not_positive = _mm256_setzero_si256();
-        for (int r = 0; r < k.rows; r++) {
+        const __m256i top = _mm256_set1_epi32(MAX_16), one = _mm256_set1_epi32(1);
+        __m256i best_sq = _mm256_set1_epi32(-1), best_alp = one, best_row = _mm256_setzero_si256();
+        __m256i smallest = _mm256_set1_epi32(MAX_32);
+        for (int r = 0; r < Rows; r++) {
             const __m256i ps2 = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k.ps1[r]), dn), top);
             const __m256i sq2 = _mm256_srli_epi32(_mm256_mullo_epi32(ps2, ps2), 15);
             const __m256i row = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k.row[r])));
             const __m256i alp2 = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(k.alp1[r]), fixed),
                                                   _mm256_sll_epi32(row, shift));
-            const __m256i alp_16 = _mm256_srai_epi32(_mm256_add_epi32(alp2, half), 16);
-            not_positive = _mm256_or_si256(not_positive, _mm256_cmpgt_epi32(one, alp_16));
+            const __m256i alp_16 = _mm256_srai_epi32(alp2, 16);
+            smallest = _mm256_min_epi32(smallest, alp_16);
             const __m256i better = _mm256_cmpgt_epi32(_mm256_mullo_epi32(sq2, best_alp),
                                                       _mm256_mullo_epi32(best_sq, alp_16));
             best_sq = _mm256_blendv_epi8(best_sq, sq2, better);
             best_alp = _mm256_blendv_epi8(best_alp, alp_16, better);
-            best_ps = _mm256_blendv_epi8(best_ps, ps2, better);
             best_row = _mm256_blendv_epi8(best_row, _mm256_set1_epi32(r), better);
         }
+        const __m256i not_positive = _mm256_cmpgt_epi32(one, smallest);
         if (!_mm256_testz_si256(not_positive, not_positive)) return best_in_order(k);
 
         // Tree of the lanes: at each level the partner lanes (permuted in)
@@ -128,19 +158,23 @@ struct Avx2Steps {
                                       _mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3)}) {
             const __m256i o_sq = _mm256_permutevar8x32_epi32(best_sq, partner);
             const __m256i o_alp = _mm256_permutevar8x32_epi32(best_alp, partner);
-            const __m256i o_ps = _mm256_permutevar8x32_epi32(best_ps, partner);
             const __m256i o_order = _mm256_permutevar8x32_epi32(order, partner);
             const __m256i lhs = _mm256_mullo_epi32(best_alp, o_sq), rhs = _mm256_mullo_epi32(best_sq, o_alp);
             const __m256i other = _mm256_or_si256(
                 _mm256_cmpgt_epi32(lhs, rhs), _mm256_and_si256(_mm256_cmpeq_epi32(lhs, rhs), _mm256_cmpgt_epi32(order, o_order)));
             best_sq = _mm256_blendv_epi8(best_sq, o_sq, other);
             best_alp = _mm256_blendv_epi8(best_alp, o_alp, other);
-            best_ps = _mm256_blendv_epi8(best_ps, o_ps, other);
             order = _mm256_blendv_epi8(order, o_order, other);
         }
         const int first = _mm256_cvtsi256_si32(order);
-        return Winner{true, first >> 3, first & 7, _mm256_cvtsi256_si32(best_sq), _mm256_cvtsi256_si32(best_alp),
-                      _mm256_cvtsi256_si32(best_ps)};
+        const int r = first >> 3, c = first & 7;
+        const int32_t ps = k.ps1[r] + k.dn[c];  // the winner's ps2
+        return Winner{true, r, c, _mm256_cvtsi256_si32(best_sq), _mm256_cvtsi256_si32(best_alp),
+                      ps > MAX_16 ? MAX_16 : ps};
+    }
+
+    static Winner best(const Candidates& k) {
+        return k.rows == 2 ? best_of_rows<2>(k) : best_of_rows<NB_POS>(k);
     }
 
     static void pair_candidates(Candidates& k, int* first, Word16 (*rows)[NB_POS], const Tracks& tr, int tp, int tq,

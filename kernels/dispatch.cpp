@@ -134,6 +134,8 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- LP analysis and conversions, round four ----
     t.autocorr = autocorr_reference;
     t.lag_window = lag_window_reference;
+    // ---- encoder subframe search, round four ----
+    t.gain_correlations = gain_correlations_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -167,6 +169,8 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- LP analysis and conversions, round four ----
     t.autocorr = autocorr_scalar;
     t.lag_window = lag_window_scalar;
+    // ---- encoder subframe search, round four ----
+    t.gain_correlations = gain_correlations_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -196,6 +200,9 @@ KernelTable kernel_table(KernelLevel level) {
         t.residu = residu_avx2;
         // ---- LP analysis and conversions, round four ----
         t.autocorr = autocorr_avx2;
+        // ---- encoder subframe search, round four ----
+        t.gain_correlations = gain_correlations_avx2;
+        t.filter_memory = filter_memory_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -127,6 +127,12 @@ struct KernelTable {
     void (*autocorr)(const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32& overflow);
     // The codec's Lag_window: r[1..m] = Mpy_32(r[i], w[i-1]), all in split form.
     void (*lag_window)(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow);
+    // ---- encoder subframe search, round four ----
+    // The chains of G_pitch and Corr_xy2, which share one operand x:
+    // sums[k] = acc[k] + L_mac over i < 40 of x[i] y[k][i], k < count (1..3),
+    // one chain after the other; overflow as they leave it (only ever set).
+    void (*gain_correlations)(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
+                              Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

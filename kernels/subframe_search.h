@@ -84,6 +84,20 @@ void filter_memory_reference(const Word16* xn, const Word16* y1, const Word16* y
 void filter_memory_scalar(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
                           Word16* mem_w0, Word32& overflow);
 
+// ---- encoder subframe search, round four ----
+// The gain correlations: sums[k] = the chain acc[k] + L_mac(x[i], y[k][i]),
+// i < 40, for k < count (1..3), one chain after the other; overflow as they
+// leave it (they only ever set it).
+void gain_correlations_reference(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
+                                 Word32& overflow);
+void gain_correlations_scalar(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
+                              Word32& overflow);
+void gain_correlations_avx2(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
+                            Word32& overflow);
+// filter_memory's avx2 version (the others above).
+void filter_memory_avx2(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
+                        Word16* mem_w0, Word32& overflow);
+
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the
@@ -176,6 +190,15 @@ static inline bool cor_h_scale(const Word16* H, Word16* h) {
 // product) and plain sums are exact.
 static inline bool products_bound(int64_t ex, int64_t ey) {
     return ex == 0 || ey <= ((int64_t{1} << 60) - 1) / ex;
+}
+
+// The gain correlations' bound (see products_bound): with |acc[k]| <= 1 and
+// ex ey[k] < 2^60 every partial sum of chain k stays within 1 + 2 (2^30 - 1)
+// = MAX_32, so no chain saturates and the flag stays as it is.
+static inline bool gain_correlations_bound(int64_t ex, const int64_t* ey, const Word32* acc, int count) {
+    for (int k = 0; k < count; k++)
+        if (acc[k] < -1 || acc[k] > 1 || !products_bound(ex, ey[k])) return false;
+    return true;
 }
 
 // Cor_h_X's shift from the largest |y32[i]|: 18 - min(norm_l, 16).

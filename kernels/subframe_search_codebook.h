@@ -117,6 +117,12 @@ struct ScalarSteps {
         }
     }
 
+    // out[t][c] = v[t + 5 c].
+    static void tracks(const Word16* v, int32_t (*out)[NB_POS]) {
+        for (int t = 0; t < 5; t++)
+            for (int c = 0; c < NB_POS; c++) out[t][c] = v[t + STEP * c];
+    }
+
     static Winner best(const Candidates& k) { return best_in_order(k); }
 
     // Pulses on tracks tp (its two strongest positions, the first strongest
@@ -235,10 +241,8 @@ Word16 search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, W
     Steps::fold(rr, negative);
 
     Tracks tr;
-    for (int t = 0; t < 5; t++) {
-        tr.diag[t] = rr + DIAG0 + NB_POS * t;
-        for (int c = 0; c < NB_POS; c++) tr.dn[t][c] = dn[t + STEP * c];
-    }
+    for (int t = 0; t < 5; t++) tr.diag[t] = rr + DIAG0 + NB_POS * t;
+    Steps::tracks(dn, tr.dn);
 
     int32_t ps = 0, sq = -1, alp = 1;
     int ix = 0, iy = 0;

@@ -193,6 +193,19 @@ FAULTS = [
     ("Get_lsp_pol fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
      "    if (!in_range) {", "    if (in_range && !in_range) {"),
 
+    # ---- encoder subframe search, round four (fast versions) ----
+    ("gain correlations avx2: chains past the bound kept (fallback never taken)", "kernels/gain_correlations_avx2.cpp",
+     "    if (!gain_correlations_bound(e[0], e + 1, acc, N)) {", "    if (N < 0) {"),
+    ("gain correlations: a start of 2 taken as safe", "kernels/subframe_search.h",
+     "if (acc[k] < -1 || acc[k] > 1 ||", "if (acc[k] < -2 || acc[k] > 2 ||"),
+    ("G_pitch: the one-pass sums kept after a chain saturated", "encoder/g729aen_pitch_a.cpp",
+     "        exact = saturated == 0;", "        exact = true;"),
+    ("filter_memory avx2: the last sum taken unsaturated for the flag", "kernels/subframe_update_avx2.cpp",
+     "    const int32_t last = xn[L_SUBFR - 1] - (sum > MAX_16 ? MAX_16 : sum < MIN_16 ? MIN_16 : sum);",
+     "    const int32_t last = xn[L_SUBFR - 1] - sum;"),
+    ("Cor_h scalar: one element's chain stops a term short", "kernels/cor_h.cpp",
+     "rr_term(k).last * L_SUBFR + rr_term(k).lag);", "(rr_term(k).last - (k == 300)) * L_SUBFR + rr_term(k).lag);"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed && out_removable) std::remove(out_path);\n", ""),

@@ -60,6 +60,7 @@ TEST(SubframeUpdate, SaturatingVectorsMatchReference) {
         {"only the last sample saturates", last_only, last_only, last_only, 32767, 32767},
         {"alternating full scale", alternating, alternating, alternating, 19661, -20000},
         {"zero gains", max, max, max, 0, 0},
+        {"a saturated sum from a zero target", zero, max, max, 32767, 32767},
         {"zero vectors", zero, zero, zero, 32767, 32767},
     };
     for (const Vectors& v : cases) expect_updates_match_reference(v);
