@@ -7,12 +7,12 @@ namespace brenvo {
 
 namespace {
 
+// The eight 32-bit lanes summed in 64 bits, without a trip through memory.
 int64_t lane_sum(__m256i v) {
-    alignas(32) int32_t lane[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
-    int64_t s = 0;
-    for (int k = 0; k < 8; k++) s += lane[k];
-    return s;
+    __m256i wide = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)),
+                                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+    return _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
 }
 
 }  // namespace
