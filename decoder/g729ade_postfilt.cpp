@@ -12,9 +12,6 @@ namespace {
 constexpr Word16 GAMMA2_PST = 18022;  // 0.55 Q15, numerator weighting
 constexpr Word16 GAMMA1_PST = 22938;  // 0.70 Q15, denominator weighting
 constexpr Word16 MU = 26214;          // 0.8 Q15, tilt factor
-constexpr Word16 GAMMAP = 16384;      // 0.5 Q15, pitch post-filter weight
-constexpr Word16 INV_GAMMAP = 21845;  // 1/(1+GAMMAP) Q15
-constexpr Word16 GAMMAP_2 = 10923;    // GAMMAP/(1+GAMMAP) Q15
 constexpr Word16 AGC_FAC1 = 3276;     // 0.1 Q15
 constexpr int L_H = 22;               // impulse response length for the tilt
 
@@ -58,7 +55,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Residu(Ap3, &syn[i_subfr], res2, L_SUBFR);
         for (j = 0; j < L_SUBFR; j++) scal_res2[j] = static_cast<Word16>(detail::asr(res2[j], 2));  // shr(res2[j], 2)
 
-        pit_pst_filt(res2, scal_res2, t0_min, t0_max, L_SUBFR, res2_pst);
+        pit_pst_filt(res2, scal_res2, t0_min, t0_max, res2_pst);
 
         // Tilt: first correlation coefficient of the impulse response of Ap3/Ap4.
         Copy(Ap3, h, MP1);
@@ -91,73 +88,13 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
     Copy(syn_pst, syn, L_FRAME);
 }
 
-// Long-term post-filter of one subframe. signal/scal_sig have PIT_MAX
-// samples of history before index 0; the delay is searched on scal_sig
-// (signal >> 2, headroom for the correlations), the filter runs on signal.
-void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min,
-                                Word16 t0_max, Word16 L_subfr, Word16* signal_pst) {
-    Word16 i, j, t0;
-    Word16 g0, gain, cmax, en, en0;
-    Word32 corr, cor_max, ener, ener0, temp;
-
-    // Strict comparison: of equal correlations the shortest delay stays.
-    const KernelTable& k = kernels();
-    cor_max = MIN_32;
-    t0 = t0_min;
-    for (i = t0_min; i <= t0_max; i++) {
-        corr = k.mac_chain(0, scal_sig, &scal_sig[-i], L_subfr, overflow_flag);
-        if (L_sub(corr, cor_max) > 0) {
-            cor_max = corr;
-            t0 = i;
-        }
-    }
-
-    ener = k.mac_chain(1, scal_sig - t0, scal_sig - t0, L_subfr, overflow_flag);
-    ener0 = k.mac_chain(1, scal_sig, scal_sig, L_subfr, overflow_flag);
-
-    if (cor_max < 0) cor_max = 0;
-
-    temp = cor_max;
-    if (ener > temp) temp = ener;
-    if (ener0 > temp) temp = ener0;
-    j = norm_l(temp);
-    cmax = round(L_shl(cor_max, j));
-    en = round(L_shl(ener, j));
-    en0 = round(L_shl(ener0, j));
-
-    // Unvoiced (normalised correlation squared below 1/2): no filtering.
-    temp = L_mult(cmax, cmax);
-    temp = L_sub(temp, L_shr(L_mult(en, en0), 1));
-    if (temp < 0) {
-        Copy(signal, signal_pst, L_subfr);
-        return;
-    }
-
-    if (sub(cmax, en) > 0) {  // optimal gain above 1: fixed 2/3, 1/3
-        BRENVO_RARE_PATH(PitchPostGainAboveOne);
-        g0 = INV_GAMMAP;
-        gain = GAMMAP_2;
-    } else {
-        cmax = shr(mult(cmax, GAMMAP), 1);
-        en = shr(en, 1);
-        i = add(cmax, en);
-        if (i > 0) {
-            // 0 <= cmax <= i: cor_max was clamped at 0 and en >= 0.
-            gain = div_s(cmax, i);
-            g0 = sub(32767, gain);
-        } else {
-            g0 = 32767;
-            gain = 0;
-        }
-    }
-
-    OperatorContext op(overflow_flag);  // the flag in a register
-    for (i = 0; i < L_subfr; i++) {
-        // The delayed product first, as it always was.
-        const Word16 delayed = op.mult(gain, signal[i - t0]);
-        signal_pst[i] = op.add(op.mult(g0, signal[i]), delayed);
-    }
-    overflow_flag = op.overflow_flag;
+// Long-term post-filter of one subframe (a kernel, kernels/pit_pst_filt.cpp).
+// signal/scal_sig have PIT_MAX samples of history before index 0; the delay
+// is searched on scal_sig (signal >> 2, headroom for the correlations), the
+// filter runs on signal.
+void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                                Word16* signal_pst) {
+    kernels().pit_pst_filt(signal, scal_sig, t0_min, t0_max, signal_pst, overflow_flag);
 }
 
 // Tilt compensation x[i] -= g*x[i-1], in place; mem_pre carries the last input.

@@ -13,6 +13,7 @@
 #include "lsp_search.h"
 #include "mac_chain.h"
 #include "pitch_ol.h"
+#include "post_filter.h"
 #include "pred_lt3.h"
 #include "residu.h"
 #include "subframe_search.h"
@@ -130,6 +131,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_reference;
     t.agc_scale = agc_scale_reference;
     t.lsp_pol = lsp_pol_reference;
+    // ---- decoder post-processing, round four ----
+    t.pit_pst_filt = pit_pst_filt_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -160,6 +163,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.build_excitation = build_excitation_scalar;
     t.agc_scale = agc_scale_scalar;
     t.lsp_pol = lsp_pol_scalar;
+    // ---- decoder post-processing, round four ----
+    t.pit_pst_filt = pit_pst_filt_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -187,6 +192,8 @@ KernelTable kernel_table(KernelLevel level) {
         t.syn_filt = syn_filt_avx2;
         t.pred_lt_3 = pred_lt_3_avx2;
         t.residu = residu_avx2;
+        // ---- decoder post-processing, round four ----
+        t.pit_pst_filt = pit_pst_filt_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -120,6 +120,14 @@ struct KernelTable {
     Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
     // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
     void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
+    // ---- decoder post-processing, round four ----
+    // The decoder's pitch post-filter of 40 samples (kernels/post_filter.h):
+    // the delay of t0_min..t0_max (at most PIT_MAX) with the largest
+    // correlation of scal_sig (= signal >> 2) and signal_pst (apart from
+    // signal) = signal weighted with its delayed self, or signal itself when
+    // the correlation is too weak. Both signals have PIT_MAX samples of history.
+    void (*pit_pst_filt)(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                         Word16* signal_pst, Word32& overflow);
 };
 
 // The table of this process, chosen on first use; thread-safe.

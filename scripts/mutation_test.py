@@ -172,6 +172,16 @@ FAULTS = [
     ("Get_lsp_pol fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
      "    if (!in_range) {", "    if (in_range && !in_range) {"),
 
+    # ---- decoder post-processing, round four (fast versions) ----
+    ("pitch post-filter fast: a window energy of 2^30 taken as safe", "kernels/pit_pst_filt.cpp",
+     "constexpr int64_t kMaxEnergy = (int64_t{1} << 30) - 1;", "constexpr int64_t kMaxEnergy = int64_t{1} << 30;"),
+    ("pitch post-filter avx2: lanes up to 2^28 taken as safe", "kernels/pit_pst_filt_avx2.cpp",
+     "~((1 << 27) - 1)", "~((1 << 28) - 1)"),
+    ("pitch post-filter avx2: L_sub's saturation never sets the flag", "kernels/pit_pst_filt_avx2.cpp",
+     "        if (diff > MAX_32 || diff < MIN_32) flag = 1;\n", ""),
+    ("pitch post-filter avx2: equal correlations take the longer delay", "kernels/pit_pst_filt_avx2.cpp",
+     "        if (diff > 0) {", "        if (diff >= 0) {"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed && out_removable) std::remove(out_path);\n", ""),
