@@ -117,17 +117,8 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
     Word16 gain_in, gain_out, g0;
     Word32 s;
 
-    // Energies of the signals >> 2 (arithmetic: -1..-3 count as -1).
-    const auto energy = [this](const Word16* x, Word16 n) {
-        Word32 e = 0;
-        for (int start = 0; start < n; start += L_SUBFR) {  // one chain, a subframe at a time
-            const int len = n - start < L_SUBFR ? n - start : L_SUBFR;
-            Word16 t[L_SUBFR];
-            for (int k = 0; k < len; k++) t[k] = static_cast<Word16>(detail::asr(x[start + k], 2));  // shr(x, 2)
-            e = kernels().mac_chain(e, t, t, len, overflow_flag);
-        }
-        return e;
-    };
+    // Energies of the signals >> 2 (a kernel, kernels/agc.cpp).
+    const auto energy = [this](const Word16* x, Word16 n) { return kernels().agc_energy(x, n, overflow_flag); };
 
     s = energy(sig_out, l_trm);
     if (s == 0) {

@@ -133,6 +133,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pol = lsp_pol_reference;
     // ---- decoder post-processing, round four ----
     t.pit_pst_filt = pit_pst_filt_reference;
+    t.agc_energy = agc_energy_reference;
+    t.weight_az = weight_az_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -165,6 +167,8 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pol = lsp_pol_scalar;
     // ---- decoder post-processing, round four ----
     t.pit_pst_filt = pit_pst_filt_scalar;
+    t.agc_energy = agc_energy_scalar;
+    t.weight_az = weight_az_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -194,6 +198,9 @@ KernelTable kernel_table(KernelLevel level) {
         t.residu = residu_avx2;
         // ---- decoder post-processing, round four ----
         t.pit_pst_filt = pit_pst_filt_avx2;
+        t.agc_energy = agc_energy_avx2;
+        t.agc_scale = agc_scale_avx2;
+        t.build_excitation = build_excitation_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {
@@ -206,7 +213,17 @@ KernelTable kernel_table(KernelLevel level) {
     return t;
 }
 
-const KernelTable& kernels() { return choice().table; }
+namespace kernel_choice {
+
+std::atomic<const KernelTable*> chosen{nullptr};
+
+const KernelTable& choose() {
+    const KernelTable& table = choice().table;
+    chosen.store(&table, std::memory_order_release);
+    return table;
+}
+
+}  // namespace kernel_choice
 
 KernelLevel kernel_level() { return choice().level; }
 

@@ -1,7 +1,8 @@
-// Kernels of the decoder's post-filter, round four (see KernelTable): the
-// pitch post-filter of one subframe, as reference (the codec's operators),
-// scalar (plain arithmetic under a bound, the reference when it fails) and
-// AVX2.
+// Kernels of the decoder's post-processing, round four (see KernelTable):
+// the pitch post-filter of one subframe, agc's energy, Weight_Az and the
+// AVX2 versions of agc's scaling and Build_excitation, as reference (the
+// codec's operators), scalar (plain arithmetic under a bound, the reference
+// when it fails) and AVX2.
 #ifndef BRENVO_POST_FILTER_H
 #define BRENVO_POST_FILTER_H
 
@@ -16,6 +17,19 @@ void pit_pst_filt_scalar(const Word16* signal, const Word16* scal_sig, Word16 t0
                          Word16* signal_pst, Word32& overflow);
 void pit_pst_filt_avx2(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
                        Word16* signal_pst, Word32& overflow);
+
+// ---- agc's energy of x >> 2 and its scaling, AVX2 (the portable ones in decoder_post.h) ----
+Word32 agc_energy_reference(const Word16* x, int n, Word32& overflow);
+Word32 agc_energy_scalar(const Word16* x, int n, Word32& overflow);
+Word32 agc_energy_avx2(const Word16* x, int n, Word32& overflow);
+Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
+
+// ---- Build_excitation, AVX2 (the portable ones in decoder_post.h) ----
+void build_excitation_avx2(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
+
+// ---- Weight_Az: ap[i] = a[i] gamma^i, i = 0..m ----
+void weight_az_reference(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
+void weight_az_scalar(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
 
 // The delay search's results: the largest correlation (the first of equal
 // ones), its delay and the energies (L_mac chains from 1) of the delayed and

@@ -181,6 +181,15 @@ FAULTS = [
      "        if (diff > MAX_32 || diff < MIN_32) flag = 1;\n", ""),
     ("pitch post-filter avx2: equal correlations take the longer delay", "kernels/pit_pst_filt_avx2.cpp",
      "        if (diff > 0) {", "        if (diff >= 0) {"),
+    ("Build_excitation avx2: a -32768 gain taken as safe", "kernels/excitation_avx2.cpp",
+     "    if (gain_pit == MIN_16 || gain_code == MIN_16) {", "    if (gain_pit == MIN_16 && gain_code == MIN_16) {"),
+    ("agc energy fast: a doubled sum of 2^31 taken as safe", "kernels/agc.cpp",
+     "    if (2 * sum > MAX_32) return agc_energy_reference(x, n, overflow);",
+     "    if (2 * sum > MAX_32 + 1) return agc_energy_reference(x, n, overflow);"),
+    ("agc scaling avx2: the flag from the first sample", "kernels/agc_avx2.cpp",
+     "    const int32_t last = sig[kSubframe - 1] * g;", "    const int32_t last = sig[0] * g;"),
+    ("Weight_Az fast: gamma -32768 taken as safe", "kernels/weight_az.cpp",
+     "    if (gamma == MIN_16) {", "    if (gamma == MIN_16 && gamma > 0) {"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

@@ -97,4 +97,49 @@ TEST(PitPstFilt, BoundEdgesAndSaturationMatchReference) {
     for (const auto& c : cases) expect_pit_pst_matches(c.name, signal, c.scal, c.t0_min, c.t0_max);
 }
 
+void expect_agc_energy_matches(const std::string& what, const std::vector<Word16>& x) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        return t.agc_energy(x.data(), static_cast<int>(x.size()), flag);
+    });
+}
+
+// Subframes (the SIMD length) and other lengths, quiet and loud; the chain
+// ending exactly at MAX_32 - 1 and the one that reaches 2^31 only at its
+// last term; -32768 everywhere saturates early.
+TEST(AgcEnergy, LengthsLevelsAndSaturationMatchReference) {
+    std::mt19937 rng(59);
+    for (int n : {0, 1, 23, 40, 80})
+        for (int amplitude : {0, 4, 3000, 16000, 32768})
+            expect_agc_energy_matches("n " + std::to_string(n) + ", amplitude " + std::to_string(amplitude),
+                                      random_words(rng, n, amplitude));
+    std::vector<Word16> at_limit(16, 4 * 8191);  // quarters squared: 16 * 8191^2 + 511^2 + 31^2 + 6^2 + 3^2 = 2^30 - 1
+    for (Word16 quarter_value : {511, 31, 6, 3}) at_limit.push_back(static_cast<Word16>(4 * quarter_value));
+    at_limit.resize(40, 0);
+    std::vector<Word16> past_limit = at_limit;
+    past_limit[39] = 4;
+    expect_agc_energy_matches("doubled sum MAX_32 - 1", at_limit);
+    expect_agc_energy_matches("doubled sum 2^31 at the last term", past_limit);
+    expect_agc_energy_matches("-32768 everywhere", std::vector<Word16>(40, -32768));
+}
+
+void expect_weight_az_matches(const std::string& what, const std::vector<Word16>& a, Word16 gamma) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> ap(11);
+        t.weight_az(a.data(), gamma, 10, ap.data(), flag);
+        return ap;
+    });
+}
+
+// The codec's factors and the extremes: -32768 is the one gamma whose powers
+// can saturate (the reference), full-scale coefficients test the rounding.
+TEST(WeightAz, GammasAndCoefficientsMatchReference) {
+    std::mt19937 rng(61);
+    for (Word16 gamma : {0, 1, -1, 18022, 22938, 24576, 32767, -32767, -32768}) {
+        const std::string tag = "gamma " + std::to_string(gamma);
+        for (int amplitude : {4096, 32768}) expect_weight_az_matches(tag + ", random", random_words(rng, 11, amplitude), gamma);
+        for (Word16 v : {-32768, 32767}) expect_weight_az_matches(tag + ", all " + std::to_string(v), std::vector<Word16>(11, v), gamma);
+    }
+}
+
 }  // namespace
+
