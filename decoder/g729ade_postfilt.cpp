@@ -97,16 +97,11 @@ void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Wo
     kernels().pit_pst_filt(signal, scal_sig, t0_min, t0_max, signal_pst, overflow_flag);
 }
 
-// Tilt compensation x[i] -= g*x[i-1], in place; mem_pre carries the last input.
+// Tilt compensation x[i] -= g*x[i-1], in place (a kernel, kernels/preemphasis.cpp);
+// mem_pre carries the last input.
 void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
     const Word16 last = signal[L - 1];
-
-    OperatorContext op(overflow_flag);  // the flag in a register
-    for (Word16 i = static_cast<Word16>(L - 1); i > 0; i--) {  // descending: x[i-1] is still the input
-        signal[i] = op.sub(signal[i], op.mult(g, signal[i - 1]));
-    }
-    signal[0] = op.sub(signal[0], op.mult(g, mem_pre));
-    overflow_flag = op.overflow_flag;
+    kernels().preemphasis(signal, g, L, mem_pre, overflow_flag);
     mem_pre = last;
 }
 

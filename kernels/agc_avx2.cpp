@@ -52,16 +52,19 @@ Word32 agc_energy_avx2(const Word16* x, int n, Word32& overflow) {
 Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow) {
     if (n != kSubframe || gain < 0 || g0 < 0 || g0 > 3277) return agc_scale_scalar(sig, n, gain, g0, overflow);
     constexpr int32_t kFac = 29491;  // 0.9 Q15
-    alignas(32) Word16 gains[kSubframe + 8];
+    Word16 gains[kSubframe + 48];
     int32_t g = gain;
     int i = 0;
     for (; i < kSubframe; i++) {
         const int32_t next = ((g * kFac) >> 15) + g0;
-        gains[i] = static_cast<Word16>(next);
         if (next == g) break;
+        gains[i] = static_cast<Word16>(next);
         g = next;
     }
-    for (; i < kSubframe; i++) gains[i] = static_cast<Word16>(g);
+    if (i < kSubframe) {  // converged: the rest repeat g
+        const __m256i repeat = _mm256_set1_epi16(static_cast<Word16>(g));
+        for (int k = 0; k < 3; k++) _mm256_storeu_si256(reinterpret_cast<__m256i*>(gains + i + 16 * k), repeat);
+    }
     const int32_t last = sig[kSubframe - 1] * g;  // g is the last gain now
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sig), scaled(load16(sig), load16(gains)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sig + 16), scaled(load16(sig + 16), load16(gains + 16)));

@@ -135,6 +135,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.pit_pst_filt = pit_pst_filt_reference;
     t.agc_energy = agc_energy_reference;
     t.weight_az = weight_az_reference;
+    t.preemphasis = preemphasis_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -169,6 +170,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.pit_pst_filt = pit_pst_filt_scalar;
     t.agc_energy = agc_energy_scalar;
     t.weight_az = weight_az_scalar;
+    t.preemphasis = preemphasis_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -201,6 +203,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.agc_energy = agc_energy_avx2;
         t.agc_scale = agc_scale_avx2;
         t.build_excitation = build_excitation_avx2;
+        t.preemphasis = preemphasis_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -135,6 +135,9 @@ struct KernelTable {
     Word32 (*agc_energy)(const Word16* x, int n, Word32& overflow);
     // The codec's Weight_Az: ap[i] = a[i] gamma^i (rounded powers), i = 0..m.
     void (*weight_az)(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
+    // The post-filter's tilt compensation: x[i] -= g x[i-1] (Q15) in place
+    // for i = n-1 down to 0 (n >= 1), x[-1] being mem.
+    void (*preemphasis)(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -31,6 +31,11 @@ void build_excitation_avx2(Word16* exc, const Word16* code, Word16 gain_pit, Wor
 void weight_az_reference(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
 void weight_az_scalar(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
 
+// ---- the tilt compensation x[i] -= g x[i-1], descending, x[-1] = mem ----
+void preemphasis_reference(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
+void preemphasis_scalar(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
+void preemphasis_avx2(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
+
 // The delay search's results: the largest correlation (the first of equal
 // ones), its delay and the energies (L_mac chains from 1) of the delayed and
 // of the current subframe.

@@ -190,6 +190,10 @@ FAULTS = [
      "    const int32_t last = sig[kSubframe - 1] * g;", "    const int32_t last = sig[0] * g;"),
     ("Weight_Az fast: gamma -32768 taken as safe", "kernels/weight_az.cpp",
      "    if (gamma == MIN_16) {", "    if (gamma == MIN_16 && gamma > 0) {"),
+    ("preemphasis avx2: the flag from the last sample, not sample 0", "kernels/preemphasis_avx2.cpp",
+     "    const int32_t first = x[0] - (product", "    const int32_t first = x[39] - (product"),
+    ("preemphasis fast: a negative factor taken as safe", "kernels/preemphasis.cpp",
+     "    if (g < 0) {", "    if (g < -32768) {"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

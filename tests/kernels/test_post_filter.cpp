@@ -141,5 +141,34 @@ TEST(WeightAz, GammasAndCoefficientsMatchReference) {
     }
 }
 
+void expect_preemphasis_matches(const std::string& what, const std::vector<Word16>& x, Word16 g, Word16 mem) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> out = x;
+        t.preemphasis(out.data(), g, static_cast<int>(out.size()), mem, flag);
+        return out;
+    });
+}
+
+// Subframes (the SIMD length) and other lengths; full-scale samples of
+// alternating sign saturate the difference, in the middle or only at sample
+// 0 (whose saturation is the flag); a negative g takes the reference.
+TEST(Preemphasis, FactorsLengthsAndSaturationMatchReference) {
+    std::mt19937 rng(67);
+    std::vector<Word16> alternating(40);
+    for (int i = 0; i < 40; i++) alternating[i] = static_cast<Word16>(i % 2 ? 32767 : -32768);
+    std::vector<Word16> quiet_then_loud(40, 5);
+    quiet_then_loud[0] = -32768;
+    for (Word16 g : {0, 1, 6554, 26214, 32767, -1, -32768})
+        for (Word16 mem : {0, 32767, -32768}) {
+            const std::string tag = ", g " + std::to_string(g) + ", mem " + std::to_string(mem);
+            for (int n : {1, 5, 40})
+                for (int amplitude : {100, 32768})
+                    expect_preemphasis_matches("n " + std::to_string(n) + ", amplitude " + std::to_string(amplitude) + tag,
+                                               random_words(rng, n, amplitude), g, mem);
+            expect_preemphasis_matches("alternating full scale" + tag, alternating, g, mem);
+            expect_preemphasis_matches("sample 0 only loud" + tag, quiet_then_loud, g, mem);
+        }
+}
+
 }  // namespace
 
