@@ -62,9 +62,10 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Set_zero(&h[MP1], L_H - MP1);
         Syn_filt(Ap4, h, h, L_H, &h[MP1], 0);
 
-        // L_mult(u, v) is L_mac(0, u, v): both chains start at 0.
-        temp1 = extract_h(k.mac_chain(0, h, h, L_H, overflow_flag));
-        temp2 = extract_h(k.mac_chain(0, h, h + 1, L_H - 1, overflow_flag));
+        Word32 r[2];
+        k.tilt_correlations(h, L_H, r, overflow_flag);
+        temp1 = extract_h(r[0]);
+        temp2 = extract_h(r[1]);
 
         // temp2 <= temp1 (Cauchy-Schwarz; h[0] = 4096 keeps temp1 >= 512), so div_s is valid.
         if (temp2 <= 0) {

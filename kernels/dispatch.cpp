@@ -136,6 +136,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.agc_energy = agc_energy_reference;
     t.weight_az = weight_az_reference;
     t.preemphasis = preemphasis_reference;
+    t.tilt_correlations = tilt_correlations_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -171,6 +172,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.agc_energy = agc_energy_scalar;
     t.weight_az = weight_az_scalar;
     t.preemphasis = preemphasis_scalar;
+    t.tilt_correlations = tilt_correlations_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

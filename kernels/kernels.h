@@ -138,6 +138,9 @@ struct KernelTable {
     // The post-filter's tilt compensation: x[i] -= g x[i-1] (Q15) in place
     // for i = n-1 down to 0 (n >= 1), x[-1] being mem.
     void (*preemphasis)(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
+    // The tilt's correlations of h[0..n-1]: r[0] = the chain of L_mac from 0
+    // over h[i] h[i], r[1] the one over h[i] h[i+1] (n-1 terms).
+    void (*tilt_correlations)(const Word16* h, int n, Word32* r, Word32& overflow);
 };
 
 namespace kernel_choice {

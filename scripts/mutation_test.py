@@ -194,6 +194,8 @@ FAULTS = [
      "    const int32_t first = x[0] - (product", "    const int32_t first = x[39] - (product"),
     ("preemphasis fast: a negative factor taken as safe", "kernels/preemphasis.cpp",
      "    if (g < 0) {", "    if (g < -32768) {"),
+    ("tilt fast: an energy of 2^30 taken as safe", "kernels/tilt.cpp",
+     "    if (energy > (int64_t{1} << 30) - 1) {", "    if (energy > (int64_t{1} << 30)) {"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

@@ -170,5 +170,35 @@ TEST(Preemphasis, FactorsLengthsAndSaturationMatchReference) {
         }
 }
 
+void expect_tilt_matches(const std::string& what, const std::vector<Word16>& h) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word32> r(2);
+        t.tilt_correlations(h.data(), static_cast<int>(h.size()), r.data(), flag);
+        return r;
+    });
+}
+
+// Impulse responses of the post-filter's length (22) and shorter, quiet and
+// loud; an energy of exactly 2^30 - 1 (chain ends at MAX_32 - 1) and 2^30
+// (saturates: the reference), -32768 everywhere.
+TEST(TiltCorrelations, ResponsesAndSaturationMatchReference) {
+    std::mt19937 rng(71);
+    for (int n : {1, 2, 11, 22})
+        for (int amplitude : {0, 4096, 12000, 32768})
+            expect_tilt_matches("n " + std::to_string(n) + ", amplitude " + std::to_string(amplitude),
+                                random_words(rng, n, amplitude));
+    std::vector<Word16> at_limit = {32767, 255, 22, 5};  // squares sum to 2^30 - 1
+    at_limit.resize(22, 0);
+    std::vector<Word16> past_limit = at_limit;
+    past_limit[21] = 1;
+    // Energy just below 2^30, the neighbours' chain down at about -1.6 * 2^30.
+    std::vector<Word16> neighbours_negative = {-16383, 16383, -16383, 16383};
+    neighbours_negative.resize(22, 0);
+    expect_tilt_matches("energy 2^30 - 1", at_limit);
+    expect_tilt_matches("energy 2^30", past_limit);
+    expect_tilt_matches("neighbours strongly negative", neighbours_negative);
+    expect_tilt_matches("-32768 everywhere", std::vector<Word16>(22, -32768));
+}
+
 }  // namespace
 
