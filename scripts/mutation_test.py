@@ -185,7 +185,7 @@ FAULTS = [
      "    if (gain_pit == MIN_16 || gain_code == MIN_16) {", "    if (gain_pit == MIN_16 && gain_code == MIN_16) {"),
     ("agc energy fast: a doubled sum of 2^31 taken as safe", "kernels/agc.cpp",
      "    if (2 * sum > MAX_32) return agc_energy_reference(x, n, overflow);",
-     "    if (2 * sum > MAX_32 + 1) return agc_energy_reference(x, n, overflow);"),
+     "    if (2 * sum > int64_t{MAX_32} + 1) return agc_energy_reference(x, n, overflow);"),
     ("agc scaling avx2: the flag from the first sample", "kernels/agc_avx2.cpp",
      "    const int32_t last = sig[kSubframe - 1] * g;", "    const int32_t last = sig[0] * g;"),
     ("Weight_Az fast: gamma -32768 taken as safe", "kernels/weight_az.cpp",
