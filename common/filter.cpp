@@ -19,14 +19,9 @@ void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Wo
 }
 
 // ap[i] = a[i] * gamma^i; the powers are built by repeated rounded products.
+// A kernel (kernels/weight_az.cpp).
 void G729ACodecBase::Weight_Az(const Word16 a[], Word16 gamma, Word16 m, Word16 ap[]) {
-    Word16 fac = gamma;
-    ap[0] = a[0];
-    for (Word16 i = 1; i < m; i++) {
-        ap[i] = round(L_mult(a[i], fac));
-        fac = round(L_mult(fac, gamma));
-    }
-    ap[m] = round(L_mult(a[m], fac));
+    kernels().weight_az(a, gamma, m, ap, overflow_flag);
 }
 
 }  // namespace brenvo

@@ -51,7 +51,7 @@ public:
     void Init_Post_Filter();
     void Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T);
     void pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                      Word16 L_subfr, Word16* signal_pst);
+                      Word16* signal_pst);
     void preemphasis(Word16* signal, Word16 g, Word16 L);
     void agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm);
 

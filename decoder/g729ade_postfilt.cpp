@@ -12,9 +12,6 @@ namespace {
 constexpr Word16 GAMMA2_PST = 18022;  // 0.55 Q15, numerator weighting
 constexpr Word16 GAMMA1_PST = 22938;  // 0.70 Q15, denominator weighting
 constexpr Word16 MU = 26214;          // 0.8 Q15, tilt factor
-constexpr Word16 GAMMAP = 16384;      // 0.5 Q15, pitch post-filter weight
-constexpr Word16 INV_GAMMAP = 21845;  // 1/(1+GAMMAP) Q15
-constexpr Word16 GAMMAP_2 = 10923;    // GAMMAP/(1+GAMMAP) Q15
 constexpr Word16 AGC_FAC1 = 3276;     // 0.1 Q15
 constexpr int L_H = 22;               // impulse response length for the tilt
 
@@ -58,16 +55,17 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Residu(Ap3, &syn[i_subfr], res2, L_SUBFR);
         for (j = 0; j < L_SUBFR; j++) scal_res2[j] = static_cast<Word16>(detail::asr(res2[j], 2));  // shr(res2[j], 2)
 
-        pit_pst_filt(res2, scal_res2, t0_min, t0_max, L_SUBFR, res2_pst);
+        pit_pst_filt(res2, scal_res2, t0_min, t0_max, res2_pst);
 
         // Tilt: first correlation coefficient of the impulse response of Ap3/Ap4.
         Copy(Ap3, h, MP1);
         Set_zero(&h[MP1], L_H - MP1);
         Syn_filt(Ap4, h, h, L_H, &h[MP1], 0);
 
-        // L_mult(u, v) is L_mac(0, u, v): both chains start at 0.
-        temp1 = extract_h(k.mac_chain(0, h, h, L_H, overflow_flag));
-        temp2 = extract_h(k.mac_chain(0, h, h + 1, L_H - 1, overflow_flag));
+        Word32 r[2];
+        k.tilt_correlations(h, L_H, r, overflow_flag);
+        temp1 = extract_h(r[0]);
+        temp2 = extract_h(r[1]);
 
         // temp2 <= temp1 (Cauchy-Schwarz; h[0] = 4096 keeps temp1 >= 512), so div_s is valid.
         if (temp2 <= 0) {
@@ -91,85 +89,20 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
     Copy(syn_pst, syn, L_FRAME);
 }
 
-// Long-term post-filter of one subframe. signal/scal_sig have PIT_MAX
-// samples of history before index 0; the delay is searched on scal_sig
-// (signal >> 2, headroom for the correlations), the filter runs on signal.
-void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min,
-                                Word16 t0_max, Word16 L_subfr, Word16* signal_pst) {
-    Word16 i, j, t0;
-    Word16 g0, gain, cmax, en, en0;
-    Word32 corr, cor_max, ener, ener0, temp;
-
-    // Strict comparison: of equal correlations the shortest delay stays.
-    const KernelTable& k = kernels();
-    cor_max = MIN_32;
-    t0 = t0_min;
-    for (i = t0_min; i <= t0_max; i++) {
-        corr = k.mac_chain(0, scal_sig, &scal_sig[-i], L_subfr, overflow_flag);
-        if (L_sub(corr, cor_max) > 0) {
-            cor_max = corr;
-            t0 = i;
-        }
-    }
-
-    ener = k.mac_chain(1, scal_sig - t0, scal_sig - t0, L_subfr, overflow_flag);
-    ener0 = k.mac_chain(1, scal_sig, scal_sig, L_subfr, overflow_flag);
-
-    if (cor_max < 0) cor_max = 0;
-
-    temp = cor_max;
-    if (ener > temp) temp = ener;
-    if (ener0 > temp) temp = ener0;
-    j = norm_l(temp);
-    cmax = round(L_shl(cor_max, j));
-    en = round(L_shl(ener, j));
-    en0 = round(L_shl(ener0, j));
-
-    // Unvoiced (normalised correlation squared below 1/2): no filtering.
-    temp = L_mult(cmax, cmax);
-    temp = L_sub(temp, L_shr(L_mult(en, en0), 1));
-    if (temp < 0) {
-        Copy(signal, signal_pst, L_subfr);
-        return;
-    }
-
-    if (sub(cmax, en) > 0) {  // optimal gain above 1: fixed 2/3, 1/3
-        BRENVO_RARE_PATH(PitchPostGainAboveOne);
-        g0 = INV_GAMMAP;
-        gain = GAMMAP_2;
-    } else {
-        cmax = shr(mult(cmax, GAMMAP), 1);
-        en = shr(en, 1);
-        i = add(cmax, en);
-        if (i > 0) {
-            // 0 <= cmax <= i: cor_max was clamped at 0 and en >= 0.
-            gain = div_s(cmax, i);
-            g0 = sub(32767, gain);
-        } else {
-            g0 = 32767;
-            gain = 0;
-        }
-    }
-
-    OperatorContext op(overflow_flag);  // the flag in a register
-    for (i = 0; i < L_subfr; i++) {
-        // The delayed product first, as it always was.
-        const Word16 delayed = op.mult(gain, signal[i - t0]);
-        signal_pst[i] = op.add(op.mult(g0, signal[i]), delayed);
-    }
-    overflow_flag = op.overflow_flag;
+// Long-term post-filter of one subframe (a kernel, kernels/pit_pst_filt.cpp).
+// signal/scal_sig have PIT_MAX samples of history before index 0; the delay
+// is searched on scal_sig (signal >> 2, headroom for the correlations), the
+// filter runs on signal.
+void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                                Word16* signal_pst) {
+    kernels().pit_pst_filt(signal, scal_sig, t0_min, t0_max, signal_pst, overflow_flag);
 }
 
-// Tilt compensation x[i] -= g*x[i-1], in place; mem_pre carries the last input.
+// Tilt compensation x[i] -= g*x[i-1], in place (a kernel, kernels/preemphasis.cpp);
+// mem_pre carries the last input.
 void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
     const Word16 last = signal[L - 1];
-
-    OperatorContext op(overflow_flag);  // the flag in a register
-    for (Word16 i = static_cast<Word16>(L - 1); i > 0; i--) {  // descending: x[i-1] is still the input
-        signal[i] = op.sub(signal[i], op.mult(g, signal[i - 1]));
-    }
-    signal[0] = op.sub(signal[0], op.mult(g, mem_pre));
-    overflow_flag = op.overflow_flag;
+    kernels().preemphasis(signal, g, L, mem_pre, overflow_flag);
     mem_pre = last;
 }
 
@@ -180,17 +113,8 @@ void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
     Word16 gain_in, gain_out, g0;
     Word32 s;
 
-    // Energies of the signals >> 2 (arithmetic: -1..-3 count as -1).
-    const auto energy = [this](const Word16* x, Word16 n) {
-        Word32 e = 0;
-        for (int start = 0; start < n; start += L_SUBFR) {  // one chain, a subframe at a time
-            const int len = n - start < L_SUBFR ? n - start : L_SUBFR;
-            Word16 t[L_SUBFR];
-            for (int k = 0; k < len; k++) t[k] = static_cast<Word16>(detail::asr(x[start + k], 2));  // shr(x, 2)
-            e = kernels().mac_chain(e, t, t, len, overflow_flag);
-        }
-        return e;
-    };
+    // Energies of the signals >> 2 (a kernel, kernels/agc.cpp).
+    const auto energy = [this](const Word16* x, Word16 n) { return kernels().agc_energy(x, n, overflow_flag); };
 
     s = energy(sig_out, l_trm);
     if (s == 0) {

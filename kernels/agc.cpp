@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "decoder_post.h"
+#include "mac_chain.h"
 #include "operator_context.h"
+#include "post_filter.h"
 
 namespace brenvo {
 
@@ -39,6 +41,32 @@ Word16 agc_scale_scalar(Word16* sig, int n, Word16 gain, Word16 g0, Word32& over
     }
     if (n > 0) overflow = saturated;
     return static_cast<Word16>(g);
+}
+
+// Energies of the signal >> 2 (arithmetic: -1..-3 count as -1), one chain
+// a subframe at a time.
+Word32 agc_energy_reference(const Word16* x, int n, Word32& overflow) {
+    Word32 e = 0;
+    for (int start = 0; start < n; start += L_SUBFR) {
+        const int len = n - start < L_SUBFR ? n - start : L_SUBFR;
+        Word16 t[L_SUBFR];
+        for (int k = 0; k < len; k++) t[k] = static_cast<Word16>(detail::asr(x[start + k], 2));  // shr(x, 2)
+        e = mac_chain_reference(e, t, t, len, overflow);
+    }
+    return e;
+}
+
+// Every term is a square of at most 8192^2, added to a chain from 0: the
+// partial sums only grow, so no L_mac saturates (and the flag stays) exactly
+// when the whole doubled sum fits 32 bits.
+Word32 agc_energy_scalar(const Word16* x, int n, Word32& overflow) {
+    int64_t sum = 0;
+    for (int i = 0; i < n; i++) {
+        const int32_t t = detail::asr(x[i], 2);
+        sum += t * t;
+    }
+    if (2 * sum > MAX_32) return agc_energy_reference(x, n, overflow);
+    return static_cast<Word32>(2 * sum);
 }
 
 }  // namespace brenvo

@@ -14,6 +14,7 @@
 #include "lsp_search.h"
 #include "mac_chain.h"
 #include "pitch_ol.h"
+#include "post_filter.h"
 #include "pred_lt3.h"
 #include "residu.h"
 #include "subframe_search.h"
@@ -136,6 +137,12 @@ KernelTable kernel_table(KernelLevel level) {
     t.lag_window = lag_window_reference;
     // ---- encoder subframe search, round four ----
     t.gain_correlations = gain_correlations_reference;
+    // ---- decoder post-processing, round four ----
+    t.pit_pst_filt = pit_pst_filt_reference;
+    t.agc_energy = agc_energy_reference;
+    t.weight_az = weight_az_reference;
+    t.preemphasis = preemphasis_reference;
+    t.tilt_correlations = tilt_correlations_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -171,6 +178,12 @@ KernelTable kernel_table(KernelLevel level) {
     t.lag_window = lag_window_scalar;
     // ---- encoder subframe search, round four ----
     t.gain_correlations = gain_correlations_scalar;
+    // ---- decoder post-processing, round four ----
+    t.pit_pst_filt = pit_pst_filt_scalar;
+    t.agc_energy = agc_energy_scalar;
+    t.weight_az = weight_az_scalar;
+    t.preemphasis = preemphasis_scalar;
+    t.tilt_correlations = tilt_correlations_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -203,6 +216,12 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- encoder subframe search, round four ----
         t.gain_correlations = gain_correlations_avx2;
         t.filter_memory = filter_memory_avx2;
+        // ---- decoder post-processing, round four ----
+        t.pit_pst_filt = pit_pst_filt_avx2;
+        t.agc_energy = agc_energy_avx2;
+        t.agc_scale = agc_scale_avx2;
+        t.build_excitation = build_excitation_avx2;
+        t.preemphasis = preemphasis_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {
@@ -215,7 +234,17 @@ KernelTable kernel_table(KernelLevel level) {
     return t;
 }
 
-const KernelTable& kernels() { return choice().table; }
+namespace kernel_choice {
+
+std::atomic<const KernelTable*> chosen{nullptr};
+
+const KernelTable& choose() {
+    const KernelTable& table = choice().table;
+    chosen.store(&table, std::memory_order_release);
+    return table;
+}
+
+}  // namespace kernel_choice
 
 KernelLevel kernel_level() { return choice().level; }
 

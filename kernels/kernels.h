@@ -20,6 +20,8 @@
 #ifndef BRENVO_KERNELS_H
 #define BRENVO_KERNELS_H
 
+#include <atomic>
+
 #include "g729a_types.h"
 
 namespace brenvo {
@@ -133,10 +135,40 @@ struct KernelTable {
     // one chain after the other; overflow as they leave it (only ever set).
     void (*gain_correlations)(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
                               Word32& overflow);
+    // ---- decoder post-processing, round four ----
+    // The decoder's pitch post-filter of 40 samples (kernels/post_filter.h):
+    // the delay of t0_min..t0_max (at most PIT_MAX) with the largest
+    // correlation of scal_sig (= signal >> 2) and signal_pst (apart from
+    // signal) = signal weighted with its delayed self, or signal itself when
+    // the correlation is too weak. Both signals have PIT_MAX samples of history.
+    void (*pit_pst_filt)(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                         Word16* signal_pst, Word32& overflow);
+    // agc's energy: the chain of L_mac from 0 over x[i] >> 2, i = 0..n-1,
+    // a subframe (40 values) at a time (kernels/decoder_post.h).
+    Word32 (*agc_energy)(const Word16* x, int n, Word32& overflow);
+    // The codec's Weight_Az: ap[i] = a[i] gamma^i (rounded powers), i = 0..m.
+    void (*weight_az)(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
+    // The post-filter's tilt compensation: x[i] -= g x[i-1] (Q15) in place
+    // for i = n-1 down to 0 (n >= 1), x[-1] being mem.
+    void (*preemphasis)(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
+    // The tilt's correlations of h[0..n-1]: r[0] = the chain of L_mac from 0
+    // over h[i] h[i], r[1] the one over h[i] h[i+1] (n-1 terms).
+    void (*tilt_correlations)(const Word16* h, int n, Word32* r, Word32& overflow);
 };
 
-// The table of this process, chosen on first use; thread-safe.
-const KernelTable& kernels();
+namespace kernel_choice {
+// The table of this process once chosen (null before); choose() chooses it.
+extern std::atomic<const KernelTable*> chosen;
+const KernelTable& choose();
+}  // namespace kernel_choice
+
+// The table of this process, chosen on first use; thread-safe. Inline: the
+// codec looks it up before every kernel call, so after the first call it is
+// one load.
+inline const KernelTable& kernels() {
+    const KernelTable* table = kernel_choice::chosen.load(std::memory_order_acquire);
+    return table != nullptr ? *table : kernel_choice::choose();
+}
 
 // Level of kernels().
 KernelLevel kernel_level();

@@ -113,7 +113,7 @@ TEST(PitPstFilt, UnvoicedSubframeIsCopiedThrough) {
     r.scale();
     Word16 out[40];
     G729ADecoder d;
-    d.pit_pst_filt(r.r(), r.s(), 47, 53, 40, out);
+    d.pit_pst_filt(r.r(), r.s(), 47, 53, out);
     EXPECT_TRUE(std::equal(out, out + 40, r.r()));
 }
 
@@ -127,7 +127,7 @@ TEST(PitPstFilt, GainAboveOneUsesTheFixedTwoThirdsOneThird) {
     r.scale();
     Word16 out[40];
     G729ADecoder d;
-    d.pit_pst_filt(r.r(), r.s(), 47, 53, 40, out);
+    d.pit_pst_filt(r.r(), r.s(), 47, 53, out);
     for (int j = 0; j < 40; j++)
         EXPECT_EQ(out[j], d.add(d.mult(21845, r.r()[j]), d.mult(10923, r.r()[j - 50]))) << j;
 }
@@ -141,9 +141,9 @@ TEST(PitPstFilt, EqualCorrelationsKeepTheShorterDelay) {
     r.scale();
     G729ADecoder d;
     Word16 searched[40], only48[40], only50[40];
-    d.pit_pst_filt(r.r(), r.s(), 47, 53, 40, searched);
-    d.pit_pst_filt(r.r(), r.s(), 48, 48, 40, only48);
-    d.pit_pst_filt(r.r(), r.s(), 50, 50, 40, only50);
+    d.pit_pst_filt(r.r(), r.s(), 47, 53, searched);
+    d.pit_pst_filt(r.r(), r.s(), 48, 48, only48);
+    d.pit_pst_filt(r.r(), r.s(), 50, 50, only50);
     EXPECT_TRUE(std::equal(searched, searched + 40, only48));
     EXPECT_FALSE(std::equal(searched, searched + 40, only50));
 }

@@ -54,6 +54,7 @@ TEST(BuildExcitation, BoundEdgesAndSaturationMatchReference) {
         {"at the bound, from the code", zero, at_bound, 0, 21845},
         {"-32768 * -32768 in the pitch product", last_min, zero, -32768, 0},
         {"-32768 * -32768 in the code product", zero, last_min, 0, -32768},
+        {"-32768 * -32768 offset by the code product", min, min, -32768, 32767},
         {"sum saturates", max, max, 32767, 32767},
         {"sum saturates negative", min, max, 32767, -32768},
         {"shift saturates only", max, zero, 16384, 0},

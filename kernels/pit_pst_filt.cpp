@@ -1,0 +1,162 @@
+// The decoder's pitch post-filter of one 40-sample subframe: the delay of
+// largest correlation around the decoded one, its gain, and the weighted sum
+// of the signal with its delayed self.
+#include <cstdint>
+#include <cstring>
+
+#include "mac_chain.h"
+#include "operator_context.h"
+#include "post_filter.h"
+#include "rare_path.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr Word16 GAMMAP = 16384;      // 0.5 Q15, pitch post-filter weight
+constexpr Word16 INV_GAMMAP = 21845;  // 1/(1+GAMMAP) Q15
+constexpr Word16 GAMMAP_2 = 10923;    // GAMMAP/(1+GAMMAP) Q15
+
+PitchPostSearch pit_pst_search_reference(const Word16* scal_sig, Word16 t0_min, Word16 t0_max, Word32& overflow) {
+    OperatorContext op(overflow);
+    PitchPostSearch found;
+    // Strict comparison: of equal correlations the shortest delay stays.
+    found.cor_max = MIN_32;
+    found.t0 = t0_min;
+    for (Word16 i = t0_min; i <= t0_max; i++) {
+        const Word32 corr = mac_chain_reference(0, scal_sig, &scal_sig[-i], L_SUBFR, op.overflow_flag);
+        if (op.L_sub(corr, found.cor_max) > 0) {
+            found.cor_max = corr;
+            found.t0 = i;
+        }
+    }
+    found.ener = mac_chain_reference(1, scal_sig - found.t0, scal_sig - found.t0, L_SUBFR, op.overflow_flag);
+    found.ener0 = mac_chain_reference(1, scal_sig, scal_sig, L_SUBFR, op.overflow_flag);
+    overflow = op.overflow_flag;
+    return found;
+}
+
+}  // namespace
+
+bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0, Word16& gain,
+                   Word32& overflow) {
+    OperatorContext op(overflow);
+    Word32 cor_max = found.cor_max;
+    if (cor_max < 0) cor_max = 0;
+
+    Word32 temp = cor_max;
+    if (found.ener > temp) temp = found.ener;
+    if (found.ener0 > temp) temp = found.ener0;
+    const Word16 j = op.norm_l(temp);
+    Word16 cmax = op.round(op.L_shl(cor_max, j));
+    Word16 en = op.round(op.L_shl(found.ener, j));
+    const Word16 en0 = op.round(op.L_shl(found.ener0, j));
+
+    // Unvoiced (normalised correlation squared below 1/2): no filtering.
+    temp = op.L_mult(cmax, cmax);
+    temp = op.L_sub(temp, op.L_shr(op.L_mult(en, en0), 1));
+    if (temp < 0) {
+        std::memmove(signal_pst, signal, sizeof(Word16) * L_SUBFR);
+        overflow = op.overflow_flag;
+        return false;
+    }
+
+    if (op.sub(cmax, en) > 0) {  // optimal gain above 1: fixed 2/3, 1/3
+        BRENVO_RARE_PATH(PitchPostGainAboveOne);
+        g0 = INV_GAMMAP;
+        gain = GAMMAP_2;
+    } else {
+        cmax = op.shr(op.mult(cmax, GAMMAP), 1);
+        en = op.shr(en, 1);
+        const Word16 i = op.add(cmax, en);
+        if (i > 0) {
+            // 0 <= cmax <= i: cor_max was clamped at 0 and en >= 0.
+            gain = op.div_s(cmax, i);
+            g0 = op.sub(32767, gain);
+        } else {
+            g0 = 32767;
+            gain = 0;
+        }
+    }
+    overflow = op.overflow_flag;
+    return true;
+}
+
+void pit_pst_filt_reference(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                            Word16* signal_pst, Word32& overflow) {
+    const PitchPostSearch found = pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+    Word16 g0, gain;
+    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
+    OperatorContext op(overflow);  // the flag in a register
+    for (int i = 0; i < L_SUBFR; i++) {
+        // The delayed product first, as it always was.
+        const Word16 delayed = op.mult(gain, signal[i - found.t0]);
+        signal_pst[i] = op.add(op.mult(g0, signal[i]), delayed);
+    }
+    overflow = op.overflow_flag;
+}
+
+// Every window's energy E = sum s^2 (the current subframe's and each
+// delayed one's) at most 2^30 - 1 keeps the energy chains 1 + 2E inside 32
+// bits, rules out -32768 (its square alone is 2^30) and, by |2xy| <= x^2 +
+// y^2, keeps every partial correlation within E0 + Ei < 2^31: no L_mac can
+// saturate, so the chains only leave the flag alone. L_sub's flag and sign
+// come from the exact 64-bit difference.
+PitchPostSearch pit_pst_search_scalar(const Word16* scal_sig, Word16 t0_min, Word16 t0_max, Word32& overflow) {
+    constexpr int64_t kMaxEnergy = (int64_t{1} << 30) - 1;
+    const auto energy = [](const Word16* x) {
+        int64_t e = 0;
+        for (int k = 0; k < L_SUBFR; k++) e += static_cast<int32_t>(x[k]) * x[k];
+        return e;
+    };
+    const int64_t e0 = energy(scal_sig);
+    if (e0 > kMaxEnergy) return pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+    // Window energies slide one sample per delay.
+    int64_t e = energy(scal_sig - t0_min), e_t0 = e;
+    if (e > kMaxEnergy) return pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+    PitchPostSearch found;
+    found.cor_max = MIN_32;
+    found.t0 = t0_min;
+    Word32 flag = overflow;
+    for (int i = t0_min; i <= t0_max; i++) {
+        if (i > t0_min) {
+            const int32_t in = scal_sig[-i], out = scal_sig[L_SUBFR - i];
+            e += in * in - out * out;
+            if (e > kMaxEnergy) return pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+        }
+        int32_t corr = 0;  // |corr| <= (e0 + e) / 2 < 2^30
+        for (int k = 0; k < L_SUBFR; k++) corr += static_cast<int32_t>(scal_sig[k]) * scal_sig[k - i];
+        corr *= 2;
+        const int64_t diff = static_cast<int64_t>(corr) - found.cor_max;
+        if (diff > MAX_32 || diff < MIN_32) flag = 1;
+        if (diff > 0) {
+            found.cor_max = corr;
+            found.t0 = static_cast<Word16>(i);
+            e_t0 = e;
+        }
+    }
+    found.ener = static_cast<Word32>(1 + 2 * e_t0);
+    found.ener0 = static_cast<Word32>(1 + 2 * e0);
+    overflow = flag;
+    return found;
+}
+
+// g0 and gain are 0..32767, so mult never saturates (it writes 0) and each
+// sample is the sum of two floored products; add writes whether it
+// saturates, so the flag ends as the last sample's sum left it.
+void pit_pst_filt_scalar(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                         Word16* signal_pst, Word32& overflow) {
+    const PitchPostSearch found = pit_pst_search_scalar(scal_sig, t0_min, t0_max, overflow);
+    Word16 g0, gain;
+    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
+    const Word16* delayed = signal - found.t0;
+    bool saturated = false;
+    for (int i = 0; i < L_SUBFR; i++) {
+        const int32_t s = detail::asr(g0 * signal[i], 15) + detail::asr(gain * delayed[i], 15);
+        saturated = s > MAX_16 || s < MIN_16;
+        signal_pst[i] = static_cast<Word16>(s > MAX_16 ? MAX_16 : s < MIN_16 ? MIN_16 : s);
+    }
+    overflow = saturated;
+}
+
+}  // namespace brenvo

@@ -1,0 +1,110 @@
+// The pitch post-filter with the delay search and the weighted sum on 16
+// lanes (vpmaddwd for the correlations and energies).
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "post_filter.h"
+
+namespace brenvo {
+
+namespace {
+
+constexpr int kLanes = 8;  // delays searched at once (the decoder searches 7) plus the current window
+
+__m256i load16(const Word16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+__m256i load8(const Word16* p) { return _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+
+// Eight vectors of 8 lanes to their eight sums, in order.
+__m256i sums_of(const __m256i* v) {
+    const __m256i a = _mm256_hadd_epi32(_mm256_hadd_epi32(v[0], v[1]), _mm256_hadd_epi32(v[2], v[3]));
+    const __m256i b = _mm256_hadd_epi32(_mm256_hadd_epi32(v[4], v[5]), _mm256_hadd_epi32(v[6], v[7]));
+    return _mm256_add_epi32(_mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(a, b, 0x31));
+}
+
+// The search when no lane of any energy product pair or window sum reaches
+// 2^27: every pair then adds without wrapping, each window's energy stays
+// below 8 * 2^27 = 2^30, which is the scalar version's bound, and every
+// partial correlation within it; the portable search otherwise.
+PitchPostSearch search(const Word16* s, Word16 t0_min, Word16 t0_max, Word32& overflow) {
+    const int delays = t0_max - t0_min + 1;
+    if (delays < 1 || delays > kLanes - 1) return pit_pst_search_scalar(s, t0_min, t0_max, overflow);
+    const __m256i x0 = load16(s), x1 = load16(s + 16), x2 = load8(s + 32);
+    __m256i corr[kLanes], energy[kLanes];
+    __m256i seen = _mm256_setzero_si256();
+    const auto window_energy = [&seen](__m256i a, __m256i b, __m256i c) {
+        const __m256i aa = _mm256_madd_epi16(a, a), bb = _mm256_madd_epi16(b, b), cc = _mm256_madd_epi16(c, c);
+        const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(aa, bb), cc);
+        seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_or_si256(aa, bb), _mm256_or_si256(cc, sum)));
+        return sum;
+    };
+    for (int d = 0; d < kLanes - 1; d++) {
+        if (d < delays) {
+            const Word16* y = s - (t0_min + d);
+            const __m256i y0 = load16(y), y1 = load16(y + 16), y2 = load8(y + 32);
+            corr[d] = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(x0, y0), _mm256_madd_epi16(x1, y1)),
+                                       _mm256_madd_epi16(x2, y2));
+            energy[d] = window_energy(y0, y1, y2);
+        } else {
+            corr[d] = energy[d] = _mm256_setzero_si256();
+        }
+    }
+    corr[kLanes - 1] = _mm256_setzero_si256();
+    energy[kLanes - 1] = window_energy(x0, x1, x2);
+    if (!_mm256_testz_si256(seen, _mm256_set1_epi32(~((1 << 27) - 1))))
+        return pit_pst_search_scalar(s, t0_min, t0_max, overflow);
+
+    alignas(32) int32_t c[kLanes], e[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(c), sums_of(corr));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(e), sums_of(energy));
+    PitchPostSearch found;
+    found.cor_max = MIN_32;
+    found.t0 = t0_min;
+    int best = 0;
+    Word32 flag = overflow;
+    for (int d = 0; d < delays; d++) {
+        const int32_t cd = 2 * c[d];
+        const int64_t diff = static_cast<int64_t>(cd) - found.cor_max;  // L_sub's flag and sign
+        if (diff > MAX_32 || diff < MIN_32) flag = 1;
+        if (diff > 0) {
+            found.cor_max = cd;
+            best = d;
+        }
+    }
+    found.t0 = static_cast<Word16>(t0_min + best);
+    found.ener = 1 + 2 * e[best];
+    found.ener0 = 1 + 2 * e[kLanes - 1];
+    overflow = flag;
+    return found;
+}
+
+// mult(g, x) for 0 <= g: the product's bits 15..30 (it fits 31 bits).
+__m256i mult(__m256i g, __m256i x) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(g, x), 1),
+                           _mm256_srli_epi16(_mm256_mullo_epi16(g, x), 15));
+}
+
+}  // namespace
+
+// As the scalar version: adds saturate lane by lane, the flag is whether the
+// last sample's add saturated.
+void pit_pst_filt_avx2(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
+                       Word16* signal_pst, Word32& overflow) {
+    const PitchPostSearch found = search(scal_sig, t0_min, t0_max, overflow);
+    Word16 g0, gain;
+    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
+    const Word16* delayed = signal - found.t0;
+    const __m256i vg0 = _mm256_set1_epi16(g0), vgain = _mm256_set1_epi16(gain);
+    const auto filtered = [&](__m256i x, __m256i y) { return _mm256_adds_epi16(mult(vg0, x), mult(vgain, y)); };
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(signal_pst), filtered(load16(signal), load16(delayed)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(signal_pst + 16),
+                        filtered(load16(signal + 16), load16(delayed + 16)));
+    const __m256i a = mult(vg0, load8(signal + 32)), b = mult(vgain, load8(delayed + 32));
+    const __m128i out = _mm256_castsi256_si128(_mm256_adds_epi16(a, b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(signal_pst + 32), out);
+    // The last sample saturated when the wrapping sum differs from the saturating one.
+    const __m128i same = _mm_cmpeq_epi16(out, _mm256_castsi256_si128(_mm256_add_epi16(a, b)));
+    overflow = _mm_extract_epi16(same, 7) == 0;
+}
+
+}  // namespace brenvo

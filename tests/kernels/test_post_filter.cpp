@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "level_check.h"
+#include "random_words.h"
+
+using brenvo::KernelTable;
+using brenvo::Word16;
+using brenvo::Word32;
+using brenvo_test::random_words;
+
+namespace {
+
+constexpr int kHistory = 143;  // PIT_MAX
+constexpr int kLength = kHistory + 40;
+
+// signal and scal_sig with their history: kLength values each, index
+// kHistory is sample 0.
+void expect_pit_pst_matches(const std::string& what, const std::vector<Word16>& signal,
+                            const std::vector<Word16>& scal, Word16 t0_min, Word16 t0_max) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> out(40, 0x5555);
+        t.pit_pst_filt(signal.data() + kHistory, scal.data() + kHistory, t0_min, t0_max, out.data(), flag);
+        return out;
+    });
+}
+
+std::vector<Word16> quarter(const std::vector<Word16>& x) {
+    std::vector<Word16> y(x.size());
+    for (size_t i = 0; i < x.size(); i++) y[i] = static_cast<Word16>(x[i] >> 2);
+    return y;
+}
+
+// A periodic signal plus noise, so that voiced and unvoiced subframes, gains
+// below and above one come up; loud ones fail the bound and run the
+// reference; windows of 1 to 8 delays (8 is beyond the SIMD search).
+TEST(PitPstFilt, RandomSignalsAndWindowsMatchReference) {
+    std::mt19937 rng(53);
+    for (int amplitude : {0, 100, 3000, 20000, 32768})
+        for (int period : {20, 41, 77, 140})
+            for (int noise : {0, 1, 4})
+                for (int width : {0, 6, 7}) {
+                    std::vector<Word16> signal = random_words(rng, kLength, amplitude);
+                    for (int i = period; i < kLength; i++)
+                        signal[i] = static_cast<Word16>((signal[i - period] * 3 + signal[i] * noise) / (3 + noise));
+                    const Word16 t0_min = static_cast<Word16>(period - 3 < 1 ? 1 : period - 3);
+                    const Word16 t0_max = static_cast<Word16>(t0_min + width > kHistory ? kHistory : t0_min + width);
+                    expect_pit_pst_matches("amplitude " + std::to_string(amplitude) + ", period " +
+                                               std::to_string(period) + ", noise " + std::to_string(noise) +
+                                               ", delays " + std::to_string(t0_min) + ".." + std::to_string(t0_max),
+                                           signal, quarter(signal), t0_min, t0_max);
+                }
+}
+
+// scal_sig at the edges of the bound: a window energy of 2^30 - 1 (the
+// chain from 1 ends at MAX_32) and of 2^30 (the chain saturates; the fast
+// versions must refuse it), -32768 everywhere, correlations alternating
+// between about -2^31 and 2^31 whose L_sub saturates (the flag).
+TEST(PitPstFilt, BoundEdgesAndSaturationMatchReference) {
+    // values at sample 0 (when current) and delay samples back.
+    const auto placed = [](std::vector<Word16> values, int delay, bool current) {
+        std::vector<Word16> s(kLength, 0);
+        for (size_t i = 0; i < values.size(); i++) {
+            if (current) s[kHistory + i] = values[i];
+            s[kHistory - delay + i] = values[i];
+        }
+        return s;
+    };
+    std::mt19937 rng(5);
+    std::vector<Word16> alternating(kLength);
+    for (int i = 0; i < kLength; i++) alternating[i] = static_cast<Word16>(i % 2 ? 5180 : -5180);
+    std::vector<Word16> alternating_louder = alternating;
+    alternating_louder[kHistory + 39] = 5181;
+    const std::vector<Word16> min(kLength, -32768);
+    // Each SIMD lane below 2^28 while the window's energy passes 2^30.
+    const std::vector<Word16> level_past_bound(kLength, 5793);
+    const std::vector<Word16> signal = random_words(rng, kLength, 8000);
+    const struct {
+        const char* name;
+        std::vector<Word16> scal;
+        Word16 t0_min, t0_max;
+    } cases[] = {
+        {"energy 2^30 - 1", placed({32767, 255, 22, 5}, 50, true), 47, 53},
+        {"energy 2^30", placed({32767, 255, 22, 5, 1}, 50, true), 47, 53},
+        {"delayed energy 2^30 - 1 only", placed({32767, 255, 22, 5}, 53, false), 47, 53},
+        {"delayed energy 2^30 only", placed({32767, 255, 22, 5, 1}, 53, false), 47, 53},
+        {"-32768 everywhere", min, 40, 46},
+        {"energy past 2^30 from small lanes", level_past_bound, 40, 46},
+        {"correlations +-2^31, first negative", alternating, 41, 47},
+        {"correlations +-2^31, first positive", alternating, 40, 46},
+        {"correlations just past the bound", alternating_louder, 41, 47},
+    };
+    for (const auto& c : cases) expect_pit_pst_matches(c.name, signal, c.scal, c.t0_min, c.t0_max);
+}
+
+void expect_agc_energy_matches(const std::string& what, const std::vector<Word16>& x) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        return t.agc_energy(x.data(), static_cast<int>(x.size()), flag);
+    });
+}
+
+// Subframes (the SIMD length) and other lengths, quiet and loud; the chain
+// ending exactly at MAX_32 - 1 and the one that reaches 2^31 only at its
+// last term; -32768 everywhere saturates early.
+TEST(AgcEnergy, LengthsLevelsAndSaturationMatchReference) {
+    std::mt19937 rng(59);
+    for (int n : {0, 1, 23, 40, 80})
+        for (int amplitude : {0, 4, 3000, 16000, 32768})
+            expect_agc_energy_matches("n " + std::to_string(n) + ", amplitude " + std::to_string(amplitude),
+                                      random_words(rng, n, amplitude));
+    std::vector<Word16> at_limit(16, 4 * 8191);  // quarters squared: 16 * 8191^2 + 511^2 + 31^2 + 6^2 + 3^2 = 2^30 - 1
+    for (Word16 quarter_value : {511, 31, 6, 3}) at_limit.push_back(static_cast<Word16>(4 * quarter_value));
+    at_limit.resize(40, 0);
+    std::vector<Word16> past_limit = at_limit;
+    past_limit[39] = 4;
+    expect_agc_energy_matches("doubled sum MAX_32 - 1", at_limit);
+    expect_agc_energy_matches("doubled sum 2^31 at the last term", past_limit);
+    expect_agc_energy_matches("-32768 everywhere", std::vector<Word16>(40, -32768));
+}
+
+void expect_weight_az_matches(const std::string& what, const std::vector<Word16>& a, Word16 gamma) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> ap(11);
+        t.weight_az(a.data(), gamma, 10, ap.data(), flag);
+        return ap;
+    });
+}
+
+// The codec's factors and the extremes: -32768 is the one gamma whose powers
+// can saturate (the reference), full-scale coefficients test the rounding.
+TEST(WeightAz, GammasAndCoefficientsMatchReference) {
+    std::mt19937 rng(61);
+    for (Word16 gamma : {0, 1, -1, 18022, 22938, 24576, 32767, -32767, -32768}) {
+        const std::string tag = "gamma " + std::to_string(gamma);
+        for (int amplitude : {4096, 32768}) expect_weight_az_matches(tag + ", random", random_words(rng, 11, amplitude), gamma);
+        for (Word16 v : {-32768, 32767}) expect_weight_az_matches(tag + ", all " + std::to_string(v), std::vector<Word16>(11, v), gamma);
+    }
+}
+
+void expect_preemphasis_matches(const std::string& what, const std::vector<Word16>& x, Word16 g, Word16 mem) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word16> out = x;
+        t.preemphasis(out.data(), g, static_cast<int>(out.size()), mem, flag);
+        return out;
+    });
+}
+
+// Subframes (the SIMD length) and other lengths; full-scale samples of
+// alternating sign saturate the difference, in the middle or only at sample
+// 0 (whose saturation is the flag); a negative g takes the reference.
+TEST(Preemphasis, FactorsLengthsAndSaturationMatchReference) {
+    std::mt19937 rng(67);
+    std::vector<Word16> alternating(40);
+    for (int i = 0; i < 40; i++) alternating[i] = static_cast<Word16>(i % 2 ? 32767 : -32768);
+    std::vector<Word16> quiet_then_loud(40, 5);
+    quiet_then_loud[0] = -32768;
+    for (Word16 g : {0, 1, 6554, 26214, 32767, -1, -32768})
+        for (Word16 mem : {0, 32767, -32768}) {
+            const std::string tag = ", g " + std::to_string(g) + ", mem " + std::to_string(mem);
+            for (int n : {1, 5, 40})
+                for (int amplitude : {100, 32768})
+                    expect_preemphasis_matches("n " + std::to_string(n) + ", amplitude " + std::to_string(amplitude) + tag,
+                                               random_words(rng, n, amplitude), g, mem);
+            expect_preemphasis_matches("alternating full scale" + tag, alternating, g, mem);
+            expect_preemphasis_matches("sample 0 only loud" + tag, quiet_then_loud, g, mem);
+        }
+}
+
+void expect_tilt_matches(const std::string& what, const std::vector<Word16>& h) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        std::vector<Word32> r(2);
+        t.tilt_correlations(h.data(), static_cast<int>(h.size()), r.data(), flag);
+        return r;
+    });
+}
+
+// Impulse responses of the post-filter's length (22) and shorter, quiet and
+// loud; an energy of exactly 2^30 - 1 (chain ends at MAX_32 - 1) and 2^30
+// (saturates: the reference), -32768 everywhere.
+TEST(TiltCorrelations, ResponsesAndSaturationMatchReference) {
+    std::mt19937 rng(71);
+    for (int n : {1, 2, 11, 22})
+        for (int amplitude : {0, 4096, 12000, 32768})
+            expect_tilt_matches("n " + std::to_string(n) + ", amplitude " + std::to_string(amplitude),
+                                random_words(rng, n, amplitude));
+    std::vector<Word16> at_limit = {32767, 255, 22, 5};  // squares sum to 2^30 - 1
+    at_limit.resize(22, 0);
+    std::vector<Word16> past_limit = at_limit;
+    past_limit[21] = 1;
+    // Energy just below 2^30, the neighbours' chain down at about -1.6 * 2^30.
+    std::vector<Word16> neighbours_negative = {-16383, 16383, -16383, 16383};
+    neighbours_negative.resize(22, 0);
+    expect_tilt_matches("energy 2^30 - 1", at_limit);
+    expect_tilt_matches("energy 2^30", past_limit);
+    expect_tilt_matches("neighbours strongly negative", neighbours_negative);
+    expect_tilt_matches("-32768 everywhere", std::vector<Word16>(22, -32768));
+}
+
+}  // namespace
+
