@@ -40,13 +40,13 @@ void correlations_by_8(const Word16* x, const Word16* y, int n, int count, Word3
     for (int m = first; m < n - 1; m += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + m));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + m + 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + m - first), _mm_unpacklo_epi16(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + m - first + 4), _mm_unpackhi_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + (m - first)), _mm_unpacklo_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pair + (m - first + 4)), _mm_unpackhi_epi16(a, b));
     }
     const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     for (int k0 = 0; k0 < count; k0 += 8) {
         // Lane l holds delay k0 + 7 - l, whose products at terms i, i + 1 take pair m = i - k0 - 7 + l.
-        const uint32_t* p = pair - k0 - 7 - first;
+        const uint32_t* p = pair + (-first - 7 - k0);  // index lanes - 8 - k0 >= 0: no pointer leaves the array
         __m256i acc = _mm256_setzero_si256();
 #pragma GCC unroll 20
         for (int i = 0; i < n; i += 2) {
