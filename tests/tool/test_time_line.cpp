@@ -25,22 +25,31 @@ double children_cpu_seconds() {
 }
 
 TEST(ToolTimeLine, ReportsTheProcessorTimeOfTheRunInSeconds) {
-    // The whole speech corpus: long enough (about a second of processor
-    // time) that a wrong unit or factor cannot hide in the rounding.
+    // The speech corpus, repeated until the run takes at least half a second
+    // of processor time: long enough that a wrong unit or factor cannot hide
+    // in the rounding, however fast the coder or the machine.
     std::vector<short> corpus;
     ASSERT_TRUE(brenvo_test::read_corpus(corpus));
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> once;
     for (short s : corpus) {
-        bytes.push_back(static_cast<unsigned char>(s & 0xff));
-        bytes.push_back(static_cast<unsigned char>((s >> 8) & 0xff));
+        once.push_back(static_cast<unsigned char>(s & 0xff));
+        once.push_back(static_cast<unsigned char>((s >> 8) & 0xff));
     }
     TempDir dir;
-    write_file(dir.path("in"), bytes);
-
-    const double before = children_cpu_seconds();
-    const ToolRun run = run_tool(BRENVO_ENCODER_TOOL, {dir.path("in"), dir.path("out")});
-    const double used = children_cpu_seconds() - before;
-    ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 300);
+    std::vector<unsigned char> bytes = once;
+    ToolRun run;
+    double used = 0;
+    for (;;) {
+        write_file(dir.path("in"), bytes);
+        const double before = children_cpu_seconds();
+        run = run_tool(BRENVO_ENCODER_TOOL, {dir.path("in"), dir.path("out")});
+        used = children_cpu_seconds() - before;
+        ASSERT_EQ(run.exit_code, 0) << run.out.substr(0, 300);
+        if (used >= 0.5 || bytes.size() >= 64 * once.size()) break;
+        // Doubling keeps the total work under twice the final run's.
+        const std::vector<unsigned char> copy = bytes;
+        bytes.insert(bytes.end(), copy.begin(), copy.end());
+    }
 
     const size_t end = run.out.rfind(" seconds\n");
     ASSERT_NE(end, std::string::npos) << "no time line";
