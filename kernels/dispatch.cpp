@@ -222,6 +222,8 @@ KernelTable kernel_table(KernelLevel level) {
         t.agc_scale = agc_scale_avx2;
         t.build_excitation = build_excitation_avx2;
         t.preemphasis = preemphasis_avx2;
+        // ---- decoder and shared LP conversions, round five ----
+        t.tilt_correlations = tilt_correlations_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -28,37 +28,46 @@ void lsp_pol_reference(const Word16* lsp, Word32* f, Word32& overflow) {
     overflow = op.overflow_flag;
 }
 
-// The same recursion in 64-bit arithmetic. While every L_shl, L_add and L_sub
-// result stays inside 32 bits no operator saturates: L_Extract gives hi =
-// f >> 16 and lo = (f >> 1) & 0x7fff, Mpy_32_16 2 hi q + 2 ((lo q) >> 15)
-// (a -32768 * -32768 product would push the shift out of range), and f[1]
-// stays within 5 * 2^25. The last Mpy_32_16's mult() then wrote 0 to the
-// flag and nothing after it saturated. Any result out of range: the reference.
+// The same recursion in 64-bit arithmetic, fully unrolled. L_Extract gives
+// hi = f >> 16 and lo = (f >> 1) & 0x7fff, so Mpy_32_16's 2 hi q + 2 ((lo q)
+// >> 15) is 2 (((f >> 1) q) >> 15): one product per step. While every
+// coefficient stays in [-2^29, 2^29) no operator saturates: |t0| <= 2^30,
+// |f[k] + f[k-2]| < 2^30, the new f[k] fits 32 bits, hi q is no -32768 *
+// -32768, and f[1] stays within 5 * 2^25. So one accumulated check of the
+// new coefficients replaces the three per product; the last Mpy_32_16's
+// mult() then wrote 0 to the flag and nothing after it saturated. Any
+// coefficient out of that range: the reference.
 void lsp_pol_scalar(const Word16* lsp, Word32* f, Word32& overflow) {
-    int64_t g[6];
-    g[0] = int64_t{1} << 24;
-    g[1] = -1024 * static_cast<int64_t>(lsp[0]);
-    bool in_range = true;
-    const auto fits = [](int64_t v) { return static_cast<uint64_t>(v + (int64_t{1} << 31)) < (uint64_t{1} << 32); };
     const auto asr = [](int64_t v, int n) { return v >= 0 ? v >> n : ~(~v >> n); };  // floor(v / 2^n)
-    for (int i = 2; i <= 5; i++) {
-        const int64_t q = lsp[2 * i - 2];
-        g[i] = g[i - 2];
-        for (int k = i; k >= 2; k--) {
-            const int64_t v = g[k - 1];
-            const int64_t hi = asr(v, 16);
-            const int64_t lo = asr(v, 1) & 0x7fff;
-            const int64_t t0 = 4 * (hi * q + asr(lo * q, 15));
-            const int64_t sum = g[k] + g[k - 2];
-            g[k] = sum - t0;
-            in_range = in_range && fits(t0) && fits(sum) && fits(g[k]);
-        }
-        g[1] -= 1024 * q;
-    }
-    if (!in_range) {
+    uint64_t spread = 0;  // OR of (coefficient + 2^29): below 2^30 while all are in range
+    // f[k] + f[k-2] - 2 Mpy_32_16(f[k-1], q) << 1
+    const auto step = [&](int64_t fk, int64_t fk1, int64_t fk2, int64_t q) {
+        const int64_t r = fk + fk2 - 4 * asr(asr(fk1, 1) * q, 15);
+        spread |= static_cast<uint64_t>(r + (int64_t{1} << 29));
+        return r;
+    };
+    const int64_t q2 = lsp[2], q4 = lsp[4], q6 = lsp[6], q8 = lsp[8];
+    const int64_t g0 = int64_t{1} << 24;
+    int64_t g1 = -1024 * static_cast<int64_t>(lsp[0]);
+    int64_t g2 = step(g0, g1, g0, q2);
+    g1 -= 1024 * q2;
+    int64_t g3 = step(g1, g2, g1, q4);
+    g2 = step(g2, g1, g0, q4);
+    g1 -= 1024 * q4;
+    int64_t g4 = step(g2, g3, g2, q6);
+    g3 = step(g3, g2, g1, q6);
+    g2 = step(g2, g1, g0, q6);
+    g1 -= 1024 * q6;
+    const int64_t g5 = step(g3, g4, g3, q8);
+    g4 = step(g4, g3, g2, q8);
+    g3 = step(g3, g2, g1, q8);
+    g2 = step(g2, g1, g0, q8);
+    g1 -= 1024 * q8;
+    if (spread >> 30 != 0) {
         lsp_pol_reference(lsp, f, overflow);
         return;
     }
+    const int64_t g[6] = {g0, g1, g2, g3, g4, g5};
     for (int i = 0; i < 6; i++) f[i] = static_cast<Word32>(g[i]);
     overflow = 0;
 }

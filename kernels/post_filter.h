@@ -39,6 +39,8 @@ void preemphasis_avx2(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
 // ---- the tilt's correlations r[0] = chain of h h, r[1] = chain of h h(+1) ----
 void tilt_correlations_reference(const Word16* h, int n, Word32* r, Word32& overflow);
 void tilt_correlations_scalar(const Word16* h, int n, Word32* r, Word32& overflow);
+// ---- decoder and shared LP conversions, round five ----
+void tilt_correlations_avx2(const Word16* h, int n, Word32* r, Word32& overflow);
 
 // The delay search's results: the largest correlation (the first of equal
 // ones), its delay and the energies (L_mac chains from 1) of the delayed and

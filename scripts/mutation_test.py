@@ -191,7 +191,14 @@ FAULTS = [
     ("agc fast: the flag kept from an earlier sample", "kernels/agc.cpp",
      "        saturated = p > (1 << 27) - 1", "        saturated = saturated || p > (1 << 27) - 1"),
     ("Get_lsp_pol fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
-     "    if (!in_range) {", "    if (in_range && !in_range) {"),
+     "    if (spread >> 30 != 0) {", "    if (spread >> 30 != 0 && spread == 0) {"),
+    ("Get_lsp_pol fast: coefficients up to 2^32 taken as safe", "kernels/lsp_pol.cpp",
+     "    if (spread >> 30 != 0) {", "    if (spread >> 32 != 0) {"),
+    # ---- decoder and shared LP conversions, round five ----
+    ("tilt correlations avx2: an energy of 2^30 taken as safe", "kernels/tilt_avx2.cpp",
+     "    if (energy > (int64_t{1} << 30) - 1) {", "    if (energy > (int64_t{1} << 30)) {"),
+    ("tilt correlations avx2: energies past the bound kept (fallback never taken)", "kernels/tilt_avx2.cpp",
+     "    if (energy > (int64_t{1} << 30) - 1) {", "    if (energy > (int64_t{1} << 30) - 1 && n < 0) {"),
 
     # ---- encoder subframe search, round four (fast versions) ----
     ("gain correlations avx2: chains past the bound kept (fallback never taken)", "kernels/gain_correlations_avx2.cpp",
