@@ -222,6 +222,8 @@ KernelTable kernel_table(KernelLevel level) {
         t.agc_scale = agc_scale_avx2;
         t.build_excitation = build_excitation_avx2;
         t.preemphasis = preemphasis_avx2;
+        // ---- encoder, round five ----
+        t.levinson = levinson_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {
