@@ -106,6 +106,8 @@ FAULTS = [
      "const Word16 offset = static_cast<Word16>(lsp[i] - table2[ind]);"),
     ("LSP roots fast path: the checked grid's values kept though a point failed", "kernels/chebyshev_avx2.cpp",
      "    return _mm256_movemask_epi8(failed) == 0;", "    return true;"),
+    ("LSP roots avx2: a bisection's third value read from the second point's lane", "kernels/chebyshev_avx2.cpp",
+     "values[2] = static_cast<Word16>(_mm_extract_epi32(y, 2));", "values[2] = static_cast<Word16>(_mm_extract_epi32(y, 1));"),
     ("LSP roots fast path: the bisection midpoint rounded from the sum", "kernels/chebyshev.cpp",
      "return static_cast<Word16>(detail::asr(a, 1) + detail::asr(b, 1));", "return static_cast<Word16>(detail::asr(a + b, 1));"),
     ("Lag window fast path: -32768 * -32768 high halves taken as plain", "kernels/levinson.cpp",
