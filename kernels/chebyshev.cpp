@@ -317,7 +317,7 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
         },
         [&](int ip, const Word16* x, Word16* y) {
             if (!batch[ip]) return false;
-            Word16 points[8] = {x[0], x[1], x[2]};
+            const Word16 points[3] = {x[0], x[1], x[2]};  // a copy keeps the search's own in registers
             return on_points(f[ip], scale, !bounded[ip], points, 3, y);
         },
         lsp, old_lsp);

@@ -224,6 +224,8 @@ KernelTable kernel_table(KernelLevel level) {
         t.preemphasis = preemphasis_avx2;
         // ---- decoder and shared LP conversions, round five ----
         t.tilt_correlations = tilt_correlations_avx2;
+        // ---- encoder, round five ----
+        t.levinson = levinson_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -25,6 +25,12 @@ namespace brenvo {
 
 bool levinson_reference(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
 bool levinson_scalar(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
+// ---- encoder, round five ----
+// The scalar version's recursion with both inner loops on eight 32-bit
+// lanes: the sum of a step's products as one plain sum when the sum of their
+// magnitudes stays within 32 bits (no partial sum can then saturate), the
+// saturating loop otherwise; the updates with each lane's saturation.
+bool levinson_avx2(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
 
 // The lag window ahead of the recursion (see KernelTable::lag_window), its
 // Mpy_32 products in the same plain form when every split value has it.

@@ -184,6 +184,39 @@ TEST(Levinson, FiltersAndTonesMatchReference) {
     EXPECT_GT(flagged, 0);
 }
 
+// The exact correlations of an all-pole model with reflection coefficients
+// k (the recursion run backwards), so the recursion stays stable through
+// every step while its coefficients grow.
+std::vector<double> rho_of_reflections(const std::vector<double>& k) {
+    std::vector<double> a(1, 1.0), rho(MP1, 0.0);
+    rho[0] = 1;
+    double error = 1;
+    for (size_t m = 1; m <= k.size() && m <= static_cast<size_t>(M); m++) {
+        double r = -k[m - 1] * error;
+        for (size_t j = 1; j < m; j++) r -= a[j] * rho[m - j];
+        rho[m] = r;
+        std::vector<double> next(m + 1, 0.0);
+        for (size_t j = 0; j < m; j++) next[j] += a[j], next[m - j] += k[m - 1] * a[j];
+        a = next;
+        error *= 1 - k[m - 1] * k[m - 1];
+    }
+    return rho;
+}
+
+// Strong reflection coefficients of one sign: the coefficients pass 16 and a
+// step's sum of products passes the 32-bit range part way, where every
+// L_add saturates and later terms bring the sum back.
+TEST(Levinson, SumsThatSaturatePartWayMatchReference) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> strength(0.5, 0.999);
+    for (int n = 0; n < 300; n++) {
+        std::vector<double> k(M);
+        const double sign = n % 2 ? 1.0 : -1.0;
+        for (int j = 0; j < M; j++) k[j] = (n % 3 == 0 && j % 2 ? -sign : sign) * strength(rng);
+        expect_levinson_matches_reference(from_rho("reflections " + std::to_string(n), rho_of_reflections(k)));
+    }
+}
+
 // An R[0] of 16383 (div_s of equal values), and inputs the plain arithmetic
 // hands to the reference whole: low halves outside 0..32767, high halves of
 // -32768, a first reflection coefficient of -32768 (R[1] next to R[0]), whose
