@@ -84,16 +84,17 @@ bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* s
 
 void pit_pst_filt_reference(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
                             Word16* signal_pst, Word32& overflow) {
-    const PitchPostSearch found = pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
-    Word16 g0, gain;
-    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
-    OperatorContext op(overflow);  // the flag in a register
-    for (int i = 0; i < L_SUBFR; i++) {
-        // The delayed product first, as it always was.
-        const Word16 delayed = op.mult(gain, signal[i - found.t0]);
-        signal_pst[i] = op.add(op.mult(g0, signal[i]), delayed);
-    }
-    overflow = op.overflow_flag;
+    const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
+                          Word32& flag) {
+        OperatorContext op(flag);  // the flag in a register
+        for (int i = 0; i < L_SUBFR; i++) {
+            // The delayed product first, as it always was.
+            const Word16 d = op.mult(gain, delayed[i]);
+            out[i] = op.add(op.mult(g0, x[i]), d);
+        }
+        flag = op.overflow_flag;
+    };
+    pit_pst_filt_with(pit_pst_search_reference, weigh, signal, scal_sig, t0_min, t0_max, signal_pst, overflow);
 }
 
 // Every window's energy E = sum s^2 (the current subframe's and each
@@ -146,17 +147,17 @@ PitchPostSearch pit_pst_search_scalar(const Word16* scal_sig, Word16 t0_min, Wor
 // saturates, so the flag ends as the last sample's sum left it.
 void pit_pst_filt_scalar(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
                          Word16* signal_pst, Word32& overflow) {
-    const PitchPostSearch found = pit_pst_search_scalar(scal_sig, t0_min, t0_max, overflow);
-    Word16 g0, gain;
-    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
-    const Word16* delayed = signal - found.t0;
-    bool saturated = false;
-    for (int i = 0; i < L_SUBFR; i++) {
-        const int32_t s = detail::asr(g0 * signal[i], 15) + detail::asr(gain * delayed[i], 15);
-        saturated = s > MAX_16 || s < MIN_16;
-        signal_pst[i] = static_cast<Word16>(s > MAX_16 ? MAX_16 : s < MIN_16 ? MIN_16 : s);
-    }
-    overflow = saturated;
+    const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
+                          Word32& flag) {
+        bool saturated = false;
+        for (int i = 0; i < L_SUBFR; i++) {
+            const int32_t s = detail::asr(g0 * x[i], 15) + detail::asr(gain * delayed[i], 15);
+            saturated = s > MAX_16 || s < MIN_16;
+            out[i] = static_cast<Word16>(s > MAX_16 ? MAX_16 : s < MIN_16 ? MIN_16 : s);
+        }
+        flag = saturated;
+    };
+    pit_pst_filt_with(pit_pst_search_scalar, weigh, signal, scal_sig, t0_min, t0_max, signal_pst, overflow);
 }
 
 }  // namespace brenvo

@@ -90,21 +90,20 @@ __m256i mult(__m256i g, __m256i x) {
 // last sample's add saturated.
 void pit_pst_filt_avx2(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
                        Word16* signal_pst, Word32& overflow) {
-    const PitchPostSearch found = search(scal_sig, t0_min, t0_max, overflow);
-    Word16 g0, gain;
-    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
-    const Word16* delayed = signal - found.t0;
-    const __m256i vg0 = _mm256_set1_epi16(g0), vgain = _mm256_set1_epi16(gain);
-    const auto filtered = [&](__m256i x, __m256i y) { return _mm256_adds_epi16(mult(vg0, x), mult(vgain, y)); };
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(signal_pst), filtered(load16(signal), load16(delayed)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(signal_pst + 16),
-                        filtered(load16(signal + 16), load16(delayed + 16)));
-    const __m256i a = mult(vg0, load8(signal + 32)), b = mult(vgain, load8(delayed + 32));
-    const __m128i out = _mm256_castsi256_si128(_mm256_adds_epi16(a, b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(signal_pst + 32), out);
-    // The last sample saturated when the wrapping sum differs from the saturating one.
-    const __m128i same = _mm_cmpeq_epi16(out, _mm256_castsi256_si128(_mm256_add_epi16(a, b)));
-    overflow = _mm_extract_epi16(same, 7) == 0;
+    const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
+                          Word32& flag) {
+        const __m256i vg0 = _mm256_set1_epi16(g0), vgain = _mm256_set1_epi16(gain);
+        const auto filtered = [&](__m256i a, __m256i b) { return _mm256_adds_epi16(mult(vg0, a), mult(vgain, b)); };
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), filtered(load16(x), load16(delayed)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), filtered(load16(x + 16), load16(delayed + 16)));
+        const __m256i a = mult(vg0, load8(x + 32)), b = mult(vgain, load8(delayed + 32));
+        const __m128i last = _mm256_castsi256_si128(_mm256_adds_epi16(a, b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), last);
+        // The last sample saturated when the wrapping sum differs from the saturating one.
+        const __m128i same = _mm_cmpeq_epi16(last, _mm256_castsi256_si128(_mm256_add_epi16(a, b)));
+        flag = _mm_extract_epi16(same, 7) == 0;
+    };
+    pit_pst_filt_with(search, weigh, signal, scal_sig, t0_min, t0_max, signal_pst, overflow);
 }
 
 }  // namespace brenvo

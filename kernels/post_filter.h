@@ -62,6 +62,17 @@ PitchPostSearch pit_pst_search_scalar(const Word16* scal_sig, Word16 t0_min, Wor
 bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0, Word16& gain,
                    Word32& overflow);
 
+// Every version's shape: search, weights, then (voiced only) the weighted sum
+// weigh(signal, delayed, g0, gain, signal_pst, overflow) over 40 samples.
+template <class Search, class Weigh>
+inline void pit_pst_filt_with(Search search, Weigh weigh, const Word16* signal, const Word16* scal_sig,
+                              Word16 t0_min, Word16 t0_max, Word16* signal_pst, Word32& overflow) {
+    const PitchPostSearch found = search(scal_sig, t0_min, t0_max, overflow);
+    Word16 g0, gain;
+    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
+    weigh(signal, signal - found.t0, g0, gain, signal_pst, overflow);
+}
+
 }  // namespace brenvo
 
 #endif
