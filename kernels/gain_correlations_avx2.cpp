@@ -73,7 +73,6 @@ void chains(const Word16* x, const Word16* const* y, const Word32* acc, Word32* 
 void gain_correlations_avx2(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
                             Word32& overflow) {
     switch (count) {
-        case 1: return chains<1>(x, y, acc, sums, overflow);
         case 2: return chains<2>(x, y, acc, sums, overflow);
         default: return chains<3>(x, y, acc, sums, overflow);
     }

@@ -86,7 +86,7 @@ void filter_memory_scalar(const Word16* xn, const Word16* y1, const Word16* y2, 
 
 // ---- encoder subframe search, round four ----
 // The gain correlations: sums[k] = the chain acc[k] + L_mac(x[i], y[k][i]),
-// i < 40, for k < count (1..3), one chain after the other; overflow as they
+// i < 40, for k < count (2: G_pitch, 3: Corr_xy2), one chain after the other; overflow as they
 // leave it (they only ever set it).
 void gain_correlations_reference(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
                                  Word32& overflow);
