@@ -189,10 +189,11 @@ TEST_F(BrenvoTest, StartedWithStdinAndStdoutClosed) {
 // nothing.
 TEST_F(BrenvoTest, ProgressOnATerminal) {
     TempDir dir;
-    // Two minutes of speech: long enough to be shown in progress.
+    // Seven and a half minutes of speech: long enough to be shown in progress
+    // (the first redraw comes after 0.1 s) even on the fastest kernels.
     const std::vector<unsigned char> speech = file_bytes(input("speech.raw"));
     std::vector<unsigned char> long_speech;
-    for (int i = 0; i < 40; i++) long_speech.insert(long_speech.end(), speech.begin(), speech.end());
+    for (int i = 0; i < 150; i++) long_speech.insert(long_speech.end(), speech.begin(), speech.end());
     write_file(dir.path("long.raw"), long_speech);
 
     for (const bool quiet : {false, true}) {
