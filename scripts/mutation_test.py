@@ -246,6 +246,14 @@ FAULTS = [
      "    if (g < 0) {", "    if (g < -32768) {"),
     ("tilt fast: an energy of 2^30 taken as safe", "kernels/tilt.cpp",
      "    if (energy > (int64_t{1} << 30) - 1) {", "    if (energy > (int64_t{1} << 30)) {"),
+    # ---- encoder, round six ----
+    ("codebook avx2: row 0 left out of the positive-energy check", "kernels/d4i40_avx2.cpp",
+     "        __m256i smallest = best_alp;", "        __m256i smallest = _mm256_set1_epi32(MAX_32);"),
+    ("codebook avx2: the in-order fallback never taken", "kernels/d4i40_avx2.cpp",
+     "        if (!_mm256_testz_si256(not_positive, not_positive)) return best_in_order(k);",
+     "        if (!_mm256_testz_si256(not_positive, not_positive) && k.rows < 0) return best_in_order(k);"),
+    ("codebook avx2: equal ratios won by the later candidate", "kernels/d4i40_avx2.cpp",
+     "_mm256_cmpgt_epi32(order, o_order)));", "_mm256_cmpgt_epi32(o_order, order)));"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
