@@ -1,6 +1,8 @@
 // Chebyshev series evaluation: the operator recursion and its plain twin.
 #include "chebyshev.h"
 
+#include <cstring>
+
 #include "operator_context.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
@@ -299,11 +301,12 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
     const bool checkable = magnitude(scale.two_x) <= 4096 && scale.final_shift >= 0 && scale.final_shift <= 15;
     const bool batch[2] = {on_points != nullptr && (bounded[0] || checkable),
                            on_points != nullptr && (bounded[1] || checkable)};
-    Word16 values[2][GRID_POINTS + 1];
+    constexpr int kPadded = (GRID_POINTS + 1 + 7) / 8 * 8;  // the grid padded to a multiple of 8
+    Word16 values[2][kPadded];
     bool on_table[2] = {false, false};
     if (batch[0] || batch[1]) {
-        alignas(16) Word16 points[GRID_POINTS + 1 + 5] = {};  // padded to a multiple of 8
-        for (int j = 0; j <= GRID_POINTS; j++) points[j] = grid[j];
+        alignas(16) Word16 points[kPadded] = {};
+        std::memcpy(points, grid, sizeof(Word16) * (GRID_POINTS + 1));
         for (int ip = 0; ip < 2; ip++)
             if (batch[ip]) on_table[ip] = on_points(f[ip], scale, !bounded[ip], points, GRID_POINTS + 1, values[ip]);
     }

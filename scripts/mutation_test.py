@@ -107,7 +107,7 @@ FAULTS = [
     ("LSP roots fast path: the checked grid's values kept though a point failed", "kernels/chebyshev_avx2.cpp",
      "    return _mm256_movemask_epi8(failed) == 0;", "    return true;"),
     ("LSP roots avx2: a bisection's third value read from the second point's lane", "kernels/chebyshev_avx2.cpp",
-     "values[2] = static_cast<Word16>(_mm_extract_epi32(y, 2));", "values[2] = static_cast<Word16>(_mm_extract_epi32(y, 1));"),
+     "values[2] = static_cast<Word16>(_mm_extract_epi16(y, 2));", "values[2] = static_cast<Word16>(_mm_extract_epi16(y, 1));"),
     ("LSP roots fast path: the bisection midpoint rounded from the sum", "kernels/chebyshev.cpp",
      "return static_cast<Word16>(detail::asr(a, 1) + detail::asr(b, 1));", "return static_cast<Word16>(detail::asr(a + b, 1));"),
     ("Lag window fast path: -32768 * -32768 high halves taken as plain", "kernels/levinson.cpp",
@@ -254,6 +254,11 @@ FAULTS = [
      "        if (!_mm256_testz_si256(not_positive, not_positive) && k.rows < 0) return best_in_order(k);"),
     ("codebook avx2: equal ratios won by the later candidate", "kernels/d4i40_avx2.cpp",
      "_mm256_cmpgt_epi32(order, o_order)));", "_mm256_cmpgt_epi32(o_order, order)));"),
+    ("LSP roots avx2: the odd lanes' products dropped", "kernels/chebyshev_avx2.cpp",
+     "        return _mm256_blend_epi32(even, odd, 0xaa);", "        return _mm256_blend_epi32(even, odd, 0x00);"),
+    ("LSP roots avx2: the final shift wraps instead of saturating", "kernels/chebyshev_avx2.cpp",
+     "    const __m256i v = _mm256_sra_epi32(s, t.shift_down);",
+     "    const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sra_epi32(s, t.shift_down), 16), 16);"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
