@@ -92,8 +92,12 @@ void root_search(OperatorContext& op, Cheb cheb, Word16 lsp[], const Word16 old_
 // mids(ip, x, y) evaluates the polynomial ip at x[0..2] (the midpoint of the
 // interval, then the midpoints of its lower and upper halves) into y, or
 // returns false to have the steps evaluate their points one at a time.
-template <typename Cheb, typename Mids>
-Word32 root_search_plain(Cheb cheb, Mids mids, Word16 lsp[], const Word16 old_lsp[]) {
+// unchanged(ip, j), from grid point j on, gives the last grid point j' >= j
+// (at most GRID_POINTS) such that no two neighbours in j..j' change sign,
+// where the values of ip on the grid are at hand, else j itself: the walk
+// would only step over those points.
+template <typename Cheb, typename Mids, typename Unchanged>
+Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[], const Word16 old_lsp[]) {
     auto saturated16 = [](int32_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); };
     // The sign of L_mult(a, b), whose only saturation (-32768 * -32768) keeps it.
     auto not_positive = [](Word16 a, Word16 b) { return static_cast<int32_t>(a) * b <= 0; };
@@ -108,7 +112,15 @@ Word32 root_search_plain(Cheb cheb, Mids mids, Word16 lsp[], const Word16 old_ls
         Word16 yhigh = ylow;
         xlow = grid[j];
         ylow = cheb(ip, j, xlow);
-        if (!not_positive(ylow, yhigh)) continue;
+        if (!not_positive(ylow, yhigh)) {
+            const int last = unchanged(ip, j);
+            if (last != j) {
+                j = last;
+                xlow = grid[j];
+                ylow = cheb(ip, j, xlow);
+            }
+            continue;
+        }
         // Halves of two Q15 values: their sum never saturates.
         auto mid = [](Word16 a, Word16 b) { return static_cast<Word16>(detail::asr(a, 1) + detail::asr(b, 1)); };
         auto step = [&](Word16 xmid, Word16 ymid) {
@@ -322,6 +334,13 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
             if (!batch[ip]) return false;
             const Word16 points[3] = {x[0], x[1], x[2]};  // a copy keeps the search's own in registers
             return on_points(f[ip], scale, !bounded[ip], points, 3, y);
+        },
+        [&](int ip, int j) {
+            if (!on_table[ip]) return j;
+            // L_mult's sign is the product's, -32768 * -32768 included.
+            const Word16* v = values[ip];
+            while (j < GRID_POINTS && static_cast<int32_t>(v[j]) * v[j + 1] > 0) j++;
+            return j;
         },
         lsp, old_lsp);
 }

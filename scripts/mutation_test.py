@@ -259,6 +259,8 @@ FAULTS = [
     ("LSP roots avx2: the final shift wraps instead of saturating", "kernels/chebyshev_avx2.cpp",
      "    const __m256i v = _mm256_sra_epi32(s, t.shift_down);",
      "    const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sra_epi32(s, t.shift_down), 16), 16);"),
+    ("LSP roots fast path: the grid walk skips a zero product", "kernels/chebyshev.cpp",
+     "static_cast<int32_t>(v[j]) * v[j + 1] > 0) j++;", "static_cast<int32_t>(v[j]) * v[j + 1] >= 0) j++;"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
