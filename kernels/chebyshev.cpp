@@ -225,22 +225,24 @@ auto high = [](int32_t t) { return t >= 0 ? t >> 16 : ~(~t >> 16); };  // L_Extr
 // of magnitudes is below 2^18 of them.
 constexpr int32_t kLimit = 1 << 18;
 
-// The recursion in plain arithmetic, with or without the step checks: b =
-// 65536 hi + 2 lo, as L_Extract splits it (the lowest bit dropped).
+// The recursion in plain arithmetic, with or without the step checks. Every
+// term the reference adds is a doubled product, so the running terms stay
+// even and L_Extract's split (65536 hi + 2 lo, the lowest bit dropped) keeps
+// b whole; Mpy_32_16 of the split b and x, 2 hi x + 2 floor(lo x / 2^15),
+// is then 2 floor(x b / 2^16).
 template <bool checked>
 inline Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
                               Word32& overflow) {
-    // x*b in Q15 as Mpy_32_16 forms it: 2 hi x + 2 floor(lo x / 2^15), lo >= 0.
     auto times_x = [&](int32_t b) {
-        const int32_t p = ((b >= 0 ? b >> 1 : ~(~b >> 1)) & 0x7fff) * x;
-        return 2 * high(b) * x + 2 * (p >= 0 ? p >> 15 : ~(~p >> 15));
+        const int64_t p = static_cast<int64_t>(x) * b;
+        return 2 * static_cast<int32_t>(p >= 0 ? p >> 16 : ~(~p >> 16));
     };
     int32_t b2 = 65536 * one_hi;
-    int32_t b1 = (2 * x * two_x + 8192 * f[1]) & ~1;
+    int32_t b1 = 2 * x * two_x + 8192 * f[1];
     for (int i = 2; i < n; i++) {
         if (checked && 16 * magnitude(high(b1)) + 8 * magnitude(high(b2)) + magnitude(f[i]) + 24 >= kLimit)
             return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);
-        const int32_t b0 = (2 * times_x(b1) - b2 + 8192 * f[i]) & ~1;
+        const int32_t b0 = 2 * times_x(b1) - b2 + 8192 * f[i];
         b2 = b1;
         b1 = b0;
     }

@@ -261,6 +261,9 @@ FAULTS = [
      "    const __m256i v = _mm256_srai_epi32(_mm256_slli_epi32(_mm256_sra_epi32(s, t.shift_down), 16), 16);"),
     ("LSP roots fast path: the grid walk skips a zero product", "kernels/chebyshev.cpp",
      "static_cast<int32_t>(v[j]) * v[j + 1] > 0) j++;", "static_cast<int32_t>(v[j]) * v[j + 1] >= 0) j++;"),
+    ("Chebyshev fast path: x b / 2^16 truncated instead of floored", "kernels/chebyshev.cpp",
+     "        return 2 * static_cast<int32_t>(p >= 0 ? p >> 16 : ~(~p >> 16));",
+     "        return 2 * static_cast<int32_t>(p / 65536);"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
