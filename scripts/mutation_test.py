@@ -264,6 +264,10 @@ FAULTS = [
     ("Chebyshev fast path: x b / 2^16 truncated instead of floored", "kernels/chebyshev.cpp",
      "        return 2 * static_cast<int32_t>(p >= 0 ? p >> 16 : ~(~p >> 16));",
      "        return 2 * static_cast<int32_t>(p / 65536);"),
+    ("LSP weights fast path: extract_h(L_shl()) never saturates", "kernels/lsp_weights.cpp",
+     "        return static_cast<Word16>(s > MAX_32 ? MAX_16 : s >> 16);", "        return static_cast<Word16>(s >> 16);"),
+    ("LSP weights fast path: the add of 1.0 wraps", "kernels/lsp_weights.cpp",
+     "            w = t + 2048 > MAX_16 ? MAX_16 : t + 2048;", "            w = t + 2048;"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
