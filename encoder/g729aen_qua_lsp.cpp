@@ -91,17 +91,11 @@ void G729AEncoder::Lsp_select_2(const Word16 rbuf[], const Word16 row[], const W
     *index = kernels().lsp_select_half(rbuf, row, wegt, cb2, NC, M, overflow_flag);
 }
 
-// Weighted distortion of a mode's codevector, with the mode's fg_sum applied.
+// Weighted distortion of a mode's codevector, with the mode's fg_sum applied
+// (kernels/lsp_weights.cpp).
 void G729AEncoder::Lsp_get_tdist(const Word16 wegt[], const Word16 buf[], Word32* L_tdist,
                                  const Word16 rbuf[], const Word16 fgm_sum[]) {
-    *L_tdist = 0;
-    for (Word16 j = 0; j < M; j++) {
-        Word16 tmp = sub(buf[j], rbuf[j]);
-        tmp = mult(tmp, fgm_sum[j]);
-        const Word32 L_acc = L_mult(wegt[j], tmp);
-        const Word16 tmp2 = extract_h(L_shl(L_acc, 4));
-        *L_tdist = L_mac(*L_tdist, tmp2, tmp);
-    }
+    kernels().lsp_tdist(wegt, buf, L_tdist, rbuf, fgm_sum, overflow_flag);
 }
 
 void G729AEncoder::Lsp_last_select(const Word32 L_tdist[], Word16* mode_index) {

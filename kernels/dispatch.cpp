@@ -146,6 +146,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.tilt_correlations = tilt_correlations_reference;
     // ---- encoder, round six ----
     t.lsp_weights = lsp_weights_reference;
+    t.lsp_tdist = lsp_tdist_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -189,6 +190,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.tilt_correlations = tilt_correlations_scalar;
     // ---- encoder, round six ----
     t.lsp_weights = lsp_weights_scalar;
+    t.lsp_tdist = lsp_tdist_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

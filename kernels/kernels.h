@@ -159,6 +159,10 @@ struct KernelTable {
     // where neighbours are close (d <= 0), 1 elsewhere, the middle two 1.2
     // times more, all normalised by one shift (kernels/lsp_weights.h).
     void (*lsp_weights)(const Word16* flsp, Word16* wegt, Word32& overflow);
+    // The weighted distance of a mode's codevector buf from rbuf with the
+    // mode's fg_sum: the chain of L_mac over the M coefficients.
+    void (*lsp_tdist)(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
+                      const Word16* fgm_sum, Word32& overflow);
 };
 
 namespace kernel_choice {

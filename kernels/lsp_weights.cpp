@@ -90,4 +90,55 @@ void lsp_weights_scalar(const Word16* flsp, Word16* wegt, Word32& overflow) {
     overflow = 0;
 }
 
+// Weighted distortion of a mode's codevector, with the mode's fg_sum applied.
+void lsp_tdist_reference(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
+                         const Word16* fgm_sum, Word32& overflow) {
+    OperatorContext op(overflow);
+    *L_tdist = 0;
+    for (Word16 j = 0; j < M; j++) {
+        Word16 tmp = op.sub(buf[j], rbuf[j]);
+        tmp = op.mult(tmp, fgm_sum[j]);
+        const Word32 L_acc = op.L_mult(wegt[j], tmp);
+        const Word16 tmp2 = op.extract_h(op.L_shl(L_acc, 4));
+        *L_tdist = op.L_mac(*L_tdist, tmp2, tmp);
+    }
+    overflow = op.overflow_flag;
+}
+
+void lsp_tdist_scalar(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
+                      const Word16* fgm_sum, Word32& overflow) {
+    auto floor_shift = [](int64_t v, int n) { return v >= 0 ? v >> n : ~(~v >> n); };
+    // L_mult: 2 a b, saturating (and setting the flag) only for -32768 * -32768.
+    auto doubled = [](int32_t a, int32_t b, Word32& flag) {
+        if (a * b == 0x40000000) {
+            flag = 1;
+            return int64_t{MAX_32};
+        }
+        return int64_t{2} * a * b;
+    };
+    auto saturated32 = [](int64_t v, Word32& flag) {
+        if (v > MAX_32 || v < MIN_32) {
+            flag = 1;
+            return static_cast<int64_t>(v > MAX_32 ? MAX_32 : MIN_32);
+        }
+        return v;
+    };
+    Word32 flag = overflow;
+    int64_t total = 0;
+    for (int j = 0; j < M; j++) {
+        // sub and then mult write the flag, so mult's write is the one left;
+        // the operators after them only set it.
+        const int32_t d = buf[j] - rbuf[j];
+        const int32_t t = d > MAX_16 ? MAX_16 : d < MIN_16 ? MIN_16 : d;
+        const int64_t m = floor_shift(int64_t{t} * fgm_sum[j], 15);
+        const int32_t tmp = static_cast<int32_t>(m > MAX_16 ? MAX_16 : m);  // only -32768 * -32768 saturates
+        flag = m != tmp ? 1 : 0;
+        const int64_t shifted = saturated32(doubled(wegt[j], tmp, flag) * 16, flag);  // L_shl(, 4)
+        const int32_t tmp2 = static_cast<int32_t>(floor_shift(shifted, 16));
+        total = saturated32(total + doubled(tmp2, tmp, flag), flag);
+    }
+    *L_tdist = static_cast<Word32>(total);
+    overflow = flag;
+}
+
 }  // namespace brenvo

@@ -268,6 +268,11 @@ FAULTS = [
      "        return static_cast<Word16>(s > MAX_32 ? MAX_16 : s >> 16);", "        return static_cast<Word16>(s >> 16);"),
     ("LSP weights fast path: the add of 1.0 wraps", "kernels/lsp_weights.cpp",
      "            w = t + 2048 > MAX_16 ? MAX_16 : t + 2048;", "            w = t + 2048;"),
+    ("LSP distance fast path: sub's flag kept after mult wrote its own", "kernels/lsp_weights.cpp",
+     "        flag = m != tmp ? 1 : 0;", "        flag = (d != t || m != tmp) ? 1 : 0;"),
+    ("LSP distance fast path: the L_mac chain wraps instead of saturating", "kernels/lsp_weights.cpp",
+     "        total = saturated32(total + doubled(tmp2, tmp, flag), flag);",
+     "        total = static_cast<int32_t>(total + doubled(tmp2, tmp, flag));"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

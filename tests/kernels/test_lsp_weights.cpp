@@ -60,3 +60,59 @@ TEST(LspWeights, ExtremeFrequenciesMatchReference) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Distance {
+    std::vector<Word16> wegt, buf, rbuf, fgm_sum;
+};
+
+void expect_distance_matches_reference(const std::string& what, const Distance& d) {
+    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+        Word32 total = -1;
+        t.lsp_tdist(d.wegt.data(), d.buf.data(), &total, d.rbuf.data(), d.fgm_sum.data(), flag);
+        return total;
+    });
+}
+
+// Quantizer-like inputs (positive weights and fg_sum, small differences),
+// any values (the differences, the products, the L_shl and the chain
+// saturate, and come back), and the corners of -32768.
+TEST(LspDistance, QuantizerLikeAndExtremeDistancesMatchReference) {
+    std::mt19937 rng(12);
+    auto positive = [&](int amplitude) {
+        std::vector<Word16> v = random_words(rng, M, amplitude);
+        for (Word16& x : v) x = static_cast<Word16>(x < 0 ? -(x + 1) : x);
+        return v;
+    };
+    for (int n = 0; n < 30; n++)
+        expect_distance_matches_reference("quantizer-like", {positive(16384), random_words(rng, M, 3000),
+                                                             random_words(rng, M, 3000), positive(32768)});
+    for (int amplitude : {300, 8192, 32768})
+        for (int n = 0; n < 30; n++)
+            expect_distance_matches_reference("random, amplitude " + std::to_string(amplitude),
+                                              {random_words(rng, M, amplitude), random_words(rng, M, amplitude),
+                                               random_words(rng, M, amplitude), random_words(rng, M, amplitude)});
+    const std::vector<Word16> low(M, -32768), high(M, 32767), zero(M, 0);
+    std::vector<Word16> mixed(M);
+    for (int i = 0; i < M; i++) mixed[i] = i % 3 ? -32768 : 32767;
+    // The last difference saturates, its product with fg_sum does not: mult
+    // writes the flag 0 after sub set it, and nothing sets it again.
+    std::vector<Word16> last_high(M, 0), last_low(M, 0);
+    last_high[M - 1] = 32767;
+    last_low[M - 1] = -32768;
+    const struct {
+        const char* name;
+        Distance d;
+    } cases[] = {
+        {"-32768 everywhere but rbuf: every product saturates", {low, low, zero, low}},
+        {"largest differences, largest weights", {high, high, low, high}},
+        {"differences of -32768 times fg_sum -32768", {mixed, low, zero, low}},
+        {"the chain saturates and comes back", {high, mixed, zero, high}},
+        {"zero differences", {high, mixed, mixed, high}},
+        {"a saturated difference last, then nothing saturates", {high, last_high, last_low, std::vector<Word16>(M, 1)}},
+    };
+    for (const auto& c : cases) expect_distance_matches_reference(c.name, c.d);
+}
+
+}  // namespace
