@@ -80,11 +80,13 @@ int first_max(__m256i v) {
 
 struct Avx2Steps {
     static void tracks(const Word16* v, int32_t (*out)[NB_POS]) {
+#pragma GCC unroll 5
         for (int t = 0; t < 5; t++) store8(out[t], track_lanes(v, t));
     }
 
     static void magnitudes(Word16* dn, Word16* negative) {
         const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 3
         for (int at = 0; at < L_SUBFR; at += 16) {
             const __m256i v = load40_avx2(dn, at);
             const __m256i n = _mm256_cmpgt_epi16(zero, v);
@@ -102,6 +104,7 @@ struct Avx2Steps {
     // v = 32767 where the two positions' signs agree, -32768 where they differ.
     static void fold(Word16* rr, const Word16* negative) {
         alignas(16) Word16 track[5][NB_POS];
+#pragma GCC unroll 5
         for (int t = 0; t < 5; t++) {
             const __m256i v = track_lanes(negative, t);
             _mm_store_si128(reinterpret_cast<__m128i*>(track[t]),
@@ -110,10 +113,12 @@ struct Avx2Steps {
         auto both_halves = [&](int t) {
             return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(track[t])));
         };
+#pragma GCC unroll 10
         for (const CrossBlock& blk : CROSS) {
             const __m256i rows = both_halves(blk.a);
             const __m256i columns = _mm256_xor_si256(both_halves(blk.b), _mm256_set1_epi16(MAX_16));
             Word16* p = rr + blk.start;
+#pragma GCC unroll 4
             for (int r = 0; r < NB_POS; r += 2, p += 2 * NB_POS) {
                 const __m256i v = _mm256_xor_si256(columns, spread_pair(rows, r));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
@@ -244,6 +249,7 @@ struct Avx2Steps {
         auto shifted = [&](int k, int at) {
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + L_SUBFR - ip[k] + at));
         };
+#pragma GCC unroll 3
         for (int at = 0; at < L_SUBFR; at += 16) {
             __m256i v = positive[0] ? shifted(0, at) : _mm256_subs_epi16(_mm256_setzero_si256(), shifted(0, at));
             for (int k = 1; k < 4; k++)
