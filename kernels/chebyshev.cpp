@@ -239,6 +239,7 @@ inline Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi
     };
     int32_t b2 = 65536 * one_hi;
     int32_t b1 = 2 * x * two_x + 8192 * f[1];
+#pragma GCC unroll 4
     for (int i = 2; i < n; i++) {
         if (checked && 16 * magnitude(high(b1)) + 8 * magnitude(high(b2)) + magnitude(f[i]) + 24 >= kLimit)
             return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);

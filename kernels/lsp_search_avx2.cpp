@@ -90,6 +90,7 @@ Word16 lsp_select_half_avx2(const Word16* rbuf, const Word16* row, const Word16*
     }
 
     FirstMinimum first;
+#pragma GCC unroll 4
     for (int k = 0; k < NC1; k += 8) {
         __m256i s = _mm256_setzero_si256();
 #pragma GCC unroll 3
