@@ -75,7 +75,7 @@ void cor_h_avx2(const Word16* H, Word16* rr, Word32& overflow) {
     alignas(32) int32_t S[L_SUBFR * S_ROW];
     for (int d0 = 0; d0 < L_SUBFR; d0 += 8) {
         __m256i acc = _mm256_setzero_si256();
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int m = 0; m < L_SUBFR - d0; m++) {
             const __m256i p = _mm256_mullo_epi32(_mm256_set1_epi32(h[m]),
                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h2 + m + d0)));
