@@ -10,10 +10,6 @@ namespace {
 constexpr Word16 NC0_B = 7;     // bits of the first-stage index
 constexpr Word16 NC1_B = 5;     // bits of each second-stage index
 constexpr Word16 MODE = 2;      // number of MA predictors
-constexpr Word16 PI04 = 1029;   // 0.04*pi in Q13
-constexpr Word16 PI92 = 23677;  // 0.92*pi in Q13
-constexpr Word16 CONST10 = 20480;  // 10.0 in Q11
-constexpr Word16 CONST12 = 19661;  // 1.2 in Q14
 }  // namespace
 
 void G729AEncoder::Lsp_encw_reset() {
@@ -95,17 +91,11 @@ void G729AEncoder::Lsp_select_2(const Word16 rbuf[], const Word16 row[], const W
     *index = kernels().lsp_select_half(rbuf, row, wegt, cb2, NC, M, overflow_flag);
 }
 
-// Weighted distortion of a mode's codevector, with the mode's fg_sum applied.
+// Weighted distortion of a mode's codevector, with the mode's fg_sum applied
+// (kernels/lsp_weights.cpp).
 void G729AEncoder::Lsp_get_tdist(const Word16 wegt[], const Word16 buf[], Word32* L_tdist,
                                  const Word16 rbuf[], const Word16 fgm_sum[]) {
-    *L_tdist = 0;
-    for (Word16 j = 0; j < M; j++) {
-        Word16 tmp = sub(buf[j], rbuf[j]);
-        tmp = mult(tmp, fgm_sum[j]);
-        const Word32 L_acc = L_mult(wegt[j], tmp);
-        const Word16 tmp2 = extract_h(L_shl(L_acc, 4));
-        *L_tdist = L_mac(*L_tdist, tmp2, tmp);
-    }
+    kernels().lsp_tdist(wegt, buf, L_tdist, rbuf, fgm_sum, overflow_flag);
 }
 
 void G729AEncoder::Lsp_last_select(const Word32 L_tdist[], Word16* mode_index) {
@@ -114,42 +104,8 @@ void G729AEncoder::Lsp_last_select(const Word32 L_tdist[], Word16* mode_index) {
 }
 
 // Weights 1 + 10*d^2 (Q11) where neighbouring LSFs are close (d <= 0), 1 elsewhere;
-// the middle two get 1.2 times more; then all are normalised by one shift.
-void G729AEncoder::Get_wegt(const Word16 flsp[], Word16 wegt[]) {
-    Word16 i, tmp, sft;
-    Word16 buf[M];
-    Word32 L_acc;
-
-    buf[0] = sub(flsp[1], PI04 + 8192);  // 9221
-    for (i = 1; i < M - 1; i++) {
-        tmp = sub(flsp[i + 1], flsp[i - 1]);
-        buf[i] = sub(tmp, 8192);
-    }
-    buf[M - 1] = sub(PI92 - 8192, flsp[M - 2]);  // 15485
-
-    for (i = 0; i < M; i++) {
-        if (buf[i] > 0) {
-            wegt[i] = 2048;
-        } else {
-            L_acc = L_mult(buf[i], buf[i]);
-            tmp = extract_h(L_shl(L_acc, 2));
-            L_acc = L_mult(tmp, CONST10);
-            tmp = extract_h(L_shl(L_acc, 2));
-            wegt[i] = add(tmp, 2048);
-        }
-    }
-
-    L_acc = L_mult(wegt[4], CONST12);
-    wegt[4] = extract_h(L_shl(L_acc, 1));
-    L_acc = L_mult(wegt[5], CONST12);
-    wegt[5] = extract_h(L_shl(L_acc, 1));
-
-    tmp = 0;
-    for (i = 0; i < M; i++) {
-        if (sub(wegt[i], tmp) > 0) tmp = wegt[i];
-    }
-    sft = norm_s(tmp);
-    for (i = 0; i < M; i++) wegt[i] = shl(wegt[i], sft);
-}
+// the middle two get 1.2 times more; then all are normalised by one shift
+// (kernels/lsp_weights.cpp).
+void G729AEncoder::Get_wegt(const Word16 flsp[], Word16 wegt[]) { kernels().lsp_weights(flsp, wegt, overflow_flag); }
 
 }  // namespace brenvo

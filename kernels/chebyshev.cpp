@@ -1,6 +1,8 @@
 // Chebyshev series evaluation: the operator recursion and its plain twin.
 #include "chebyshev.h"
 
+#include <cstring>
+
 #include "operator_context.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
@@ -90,8 +92,12 @@ void root_search(OperatorContext& op, Cheb cheb, Word16 lsp[], const Word16 old_
 // mids(ip, x, y) evaluates the polynomial ip at x[0..2] (the midpoint of the
 // interval, then the midpoints of its lower and upper halves) into y, or
 // returns false to have the steps evaluate their points one at a time.
-template <typename Cheb, typename Mids>
-Word32 root_search_plain(Cheb cheb, Mids mids, Word16 lsp[], const Word16 old_lsp[]) {
+// unchanged(ip, j), from grid point j on, gives the last grid point j' >= j
+// (at most GRID_POINTS) such that no two neighbours in j..j' change sign,
+// where the values of ip on the grid are at hand, else j itself: the walk
+// would only step over those points.
+template <typename Cheb, typename Mids, typename Unchanged>
+Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[], const Word16 old_lsp[]) {
     auto saturated16 = [](int32_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); };
     // The sign of L_mult(a, b), whose only saturation (-32768 * -32768) keeps it.
     auto not_positive = [](Word16 a, Word16 b) { return static_cast<int32_t>(a) * b <= 0; };
@@ -106,7 +112,15 @@ Word32 root_search_plain(Cheb cheb, Mids mids, Word16 lsp[], const Word16 old_ls
         Word16 yhigh = ylow;
         xlow = grid[j];
         ylow = cheb(ip, j, xlow);
-        if (!not_positive(ylow, yhigh)) continue;
+        if (!not_positive(ylow, yhigh)) {
+            const int last = unchanged(ip, j);
+            if (last != j) {
+                j = last;
+                xlow = grid[j];
+                ylow = cheb(ip, j, xlow);
+            }
+            continue;
+        }
         // Halves of two Q15 values: their sum never saturates.
         auto mid = [](Word16 a, Word16 b) { return static_cast<Word16>(detail::asr(a, 1) + detail::asr(b, 1)); };
         auto step = [&](Word16 xmid, Word16 ymid) {
@@ -211,22 +225,25 @@ auto high = [](int32_t t) { return t >= 0 ? t >> 16 : ~(~t >> 16); };  // L_Extr
 // of magnitudes is below 2^18 of them.
 constexpr int32_t kLimit = 1 << 18;
 
-// The recursion in plain arithmetic, with or without the step checks: b =
-// 65536 hi + 2 lo, as L_Extract splits it (the lowest bit dropped).
+// The recursion in plain arithmetic, with or without the step checks. Every
+// term the reference adds is a doubled product, so the running terms stay
+// even and L_Extract's split (65536 hi + 2 lo, the lowest bit dropped) keeps
+// b whole; Mpy_32_16 of the split b and x, 2 hi x + 2 floor(lo x / 2^15),
+// is then 2 floor(x b / 2^16).
 template <bool checked>
 inline Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
                               Word32& overflow) {
-    // x*b in Q15 as Mpy_32_16 forms it: 2 hi x + 2 floor(lo x / 2^15), lo >= 0.
     auto times_x = [&](int32_t b) {
-        const int32_t p = ((b >= 0 ? b >> 1 : ~(~b >> 1)) & 0x7fff) * x;
-        return 2 * high(b) * x + 2 * (p >= 0 ? p >> 15 : ~(~p >> 15));
+        const int64_t p = static_cast<int64_t>(x) * b;
+        return 2 * static_cast<int32_t>(p >= 0 ? p >> 16 : ~(~p >> 16));
     };
     int32_t b2 = 65536 * one_hi;
-    int32_t b1 = (2 * x * two_x + 8192 * f[1]) & ~1;
+    int32_t b1 = 2 * x * two_x + 8192 * f[1];
+#pragma GCC unroll 4
     for (int i = 2; i < n; i++) {
         if (checked && 16 * magnitude(high(b1)) + 8 * magnitude(high(b2)) + magnitude(f[i]) + 24 >= kLimit)
             return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);
-        const int32_t b0 = (2 * times_x(b1) - b2 + 8192 * f[i]) & ~1;
+        const int32_t b0 = 2 * times_x(b1) - b2 + 8192 * f[i];
         b2 = b1;
         b1 = b0;
     }
@@ -299,11 +316,12 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
     const bool checkable = magnitude(scale.two_x) <= 4096 && scale.final_shift >= 0 && scale.final_shift <= 15;
     const bool batch[2] = {on_points != nullptr && (bounded[0] || checkable),
                            on_points != nullptr && (bounded[1] || checkable)};
-    Word16 values[2][GRID_POINTS + 1];
+    constexpr int kPadded = (GRID_POINTS + 1 + 7) / 8 * 8;  // the grid padded to a multiple of 8
+    Word16 values[2][kPadded];
     bool on_table[2] = {false, false};
     if (batch[0] || batch[1]) {
-        alignas(16) Word16 points[GRID_POINTS + 1 + 5] = {};  // padded to a multiple of 8
-        for (int j = 0; j <= GRID_POINTS; j++) points[j] = grid[j];
+        alignas(16) Word16 points[kPadded] = {};
+        std::memcpy(points, grid, sizeof(Word16) * (GRID_POINTS + 1));
         for (int ip = 0; ip < 2; ip++)
             if (batch[ip]) on_table[ip] = on_points(f[ip], scale, !bounded[ip], points, GRID_POINTS + 1, values[ip]);
     }
@@ -319,6 +337,13 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
             if (!batch[ip]) return false;
             const Word16 points[3] = {x[0], x[1], x[2]};  // a copy keeps the search's own in registers
             return on_points(f[ip], scale, !bounded[ip], points, 3, y);
+        },
+        [&](int ip, int j) {
+            if (!on_table[ip]) return j;
+            // L_mult's sign is the product's, -32768 * -32768 included.
+            const Word16* v = values[ip];
+            while (j < GRID_POINTS && static_cast<int32_t>(v[j]) * v[j + 1] > 0) j++;
+            return j;
         },
         lsp, old_lsp);
 }

@@ -50,8 +50,9 @@ void lsp_roots_avx2(const Word16* f1, const Word16* f2, const ChebyshevScale& sc
 bool chebyshev_bounded(const Word16* f, Word16 n, const ChebyshevScale& scale);
 Word16 chebyshev_unchecked(Word16 x, const Word16* f, Word16 n, const ChebyshevScale& scale, Word32& overflow);
 
-// The series of f[1..5] at points[0..count-1] (readable up to a multiple of
-// 8 when count is above 3; a bisection's three are read alone) into values, for a bounded f (checked false) or with the step checks at
+// The series of f[1..5] at points[0..count-1] (points readable and values
+// writable up to a multiple of 8 when count is above 3; a bisection's three
+// are read and written alone) into values, for a bounded f (checked false) or with the step checks at
 // every point (checked true; the scale's two_x within 4096 and final_shift
 // 0..15): true when no step failed, so that every value is exact.
 using ChebyshevPoints = bool (*)(const Word16* f, const ChebyshevScale& scale, bool checked, const Word16* points,

@@ -75,7 +75,7 @@ void cor_h_avx2(const Word16* H, Word16* rr, Word32& overflow) {
     alignas(32) int32_t S[L_SUBFR * S_ROW];
     for (int d0 = 0; d0 < L_SUBFR; d0 += 8) {
         __m256i acc = _mm256_setzero_si256();
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int m = 0; m < L_SUBFR - d0; m++) {
             const __m256i p = _mm256_mullo_epi32(_mm256_set1_epi32(h[m]),
                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h2 + m + d0)));
@@ -89,6 +89,7 @@ void cor_h_avx2(const Word16* H, Word16* rr, Word32& overflow) {
         const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kGather.data() + at));
         return _mm256_srai_epi32(_mm256_i32gather_epi32(S, index, 4), 16);
     };
+#pragma GCC unroll 2
     for (int g = 0; g < GROUPS; g++)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(rr + 16 * g),
                             _mm256_packs_epi32(upper8(16 * g), upper8(16 * g + 8)));

@@ -3,8 +3,6 @@
 // the filtered codevector 16 samples at a time.
 #include <immintrin.h>
 
-#include <initializer_list>
-
 #include "subframe_search_avx2.h"
 #include "subframe_search_codebook.h"
 
@@ -52,6 +50,12 @@ __m256i lanes(BlockView v, int fixed) {
 
 __m256i load8(const int32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
 void store8(int32_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
+// b where mask (all ones or zero per 32-bit lane) is set, else a; the
+// float blend tests the lane's sign bit only.
+__m256i select(__m256i a, __m256i b, __m256i mask) {
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _mm256_castsi256_ps(mask)));
+}
 __m256i diagonal(const Word16* d) { return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d))); }
 
 // v[t + 5 c] for c = 0..7 (v: 40 values) as 32-bit lanes, gathered as the
@@ -76,11 +80,13 @@ int first_max(__m256i v) {
 
 struct Avx2Steps {
     static void tracks(const Word16* v, int32_t (*out)[NB_POS]) {
+#pragma GCC unroll 5
         for (int t = 0; t < 5; t++) store8(out[t], track_lanes(v, t));
     }
 
     static void magnitudes(Word16* dn, Word16* negative) {
         const __m256i zero = _mm256_setzero_si256();
+#pragma GCC unroll 3
         for (int at = 0; at < L_SUBFR; at += 16) {
             const __m256i v = load40_avx2(dn, at);
             const __m256i n = _mm256_cmpgt_epi16(zero, v);
@@ -98,6 +104,7 @@ struct Avx2Steps {
     // v = 32767 where the two positions' signs agree, -32768 where they differ.
     static void fold(Word16* rr, const Word16* negative) {
         alignas(16) Word16 track[5][NB_POS];
+#pragma GCC unroll 5
         for (int t = 0; t < 5; t++) {
             const __m256i v = track_lanes(negative, t);
             _mm_store_si128(reinterpret_cast<__m128i*>(track[t]),
@@ -106,10 +113,12 @@ struct Avx2Steps {
         auto both_halves = [&](int t) {
             return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(track[t])));
         };
+#pragma GCC unroll 10
         for (const CrossBlock& blk : CROSS) {
             const __m256i rows = both_halves(blk.a);
             const __m256i columns = _mm256_xor_si256(both_halves(blk.b), _mm256_set1_epi16(MAX_16));
             Word16* p = rr + blk.start;
+#pragma GCC unroll 4
             for (int r = 0; r < NB_POS; r += 2, p += 2 * NB_POS) {
                 const __m256i v = _mm256_xor_si256(columns, spread_pair(rows, r));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
@@ -122,50 +131,60 @@ struct Avx2Steps {
     // The ratios order the candidates only when every alp_16 is positive
     // (then the cross-multiplied test is a comparison of sq / alp_16, and the
     // first candidate is always accepted); otherwise the steps in order.
-    // The rounding's half joins the fixed terms first: the 32-bit lanes add
-    // modulo 2^32, so any order gives the same total, which fits.
+    // Row 0 is taken without a test for that reason: a lane's first
+    // candidate passes whenever the result is used. The rounding's half
+    // joins the fixed terms first: the 32-bit lanes add modulo 2^32, so any
+    // order gives the same total, which fits. Rows and tree levels unrolled.
     template <int Rows>
-    static Winner best_of_rows(const Candidates& k) {
+    static __attribute__((always_inline)) inline Winner best_of_rows(const Candidates& k) {
         const __m256i dn = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.dn));
         const __m256i fixed = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(k.fixed)),
                                                _mm256_set1_epi32(32768));
         const __m128i shift = _mm_cvtsi32_si128(k.shift);
-        const __m256i top = _mm256_set1_epi32(MAX_16), one = _mm256_set1_epi32(1);
-        __m256i best_sq = _mm256_set1_epi32(-1), best_alp = one, best_row = _mm256_setzero_si256();
-        __m256i smallest = _mm256_set1_epi32(MAX_32);
-        for (int r = 0; r < Rows; r++) {
+        const __m256i top = _mm256_set1_epi32(MAX_16);
+        auto candidates = [&](int r, __m256i& sq2, __m256i& alp_16) {
             const __m256i ps2 = _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(k.ps1[r]), dn), top);
-            const __m256i sq2 = _mm256_srli_epi32(_mm256_mullo_epi32(ps2, ps2), 15);
+            sq2 = _mm256_srli_epi32(_mm256_mullo_epi32(ps2, ps2), 15);
             const __m256i row = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(k.row[r])));
             const __m256i alp2 = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(k.alp1[r]), fixed),
                                                   _mm256_sll_epi32(row, shift));
-            const __m256i alp_16 = _mm256_srai_epi32(alp2, 16);
+            alp_16 = _mm256_srai_epi32(alp2, 16);
+        };
+        __m256i best_sq, best_alp, best_row = _mm256_setzero_si256();
+        candidates(0, best_sq, best_alp);
+        __m256i smallest = best_alp;
+#pragma GCC unroll 8
+        for (int r = 1; r < Rows; r++) {
+            __m256i sq2, alp_16;
+            candidates(r, sq2, alp_16);
             smallest = _mm256_min_epi32(smallest, alp_16);
             const __m256i better = _mm256_cmpgt_epi32(_mm256_mullo_epi32(sq2, best_alp),
                                                       _mm256_mullo_epi32(best_sq, alp_16));
-            best_sq = _mm256_blendv_epi8(best_sq, sq2, better);
-            best_alp = _mm256_blendv_epi8(best_alp, alp_16, better);
-            best_row = _mm256_blendv_epi8(best_row, _mm256_set1_epi32(r), better);
+            best_sq = select(best_sq, sq2, better);
+            best_alp = select(best_alp, alp_16, better);
+            best_row = select(best_row, _mm256_set1_epi32(r), better);
         }
-        const __m256i not_positive = _mm256_cmpgt_epi32(one, smallest);
+        const __m256i not_positive = _mm256_cmpgt_epi32(_mm256_set1_epi32(1), smallest);
         if (!_mm256_testz_si256(not_positive, not_positive)) return best_in_order(k);
 
         // Tree of the lanes: at each level the partner lanes (permuted in)
         // win on a larger ratio, or on an equal one earlier in the order
         // (row, then lane).
         __m256i order = _mm256_add_epi32(_mm256_slli_epi32(best_row, 3), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        for (const __m256i partner : {_mm256_setr_epi32(1, 0, 3, 2, 5, 4, 7, 6), _mm256_setr_epi32(2, 3, 0, 1, 6, 7, 4, 5),
-                                      _mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3)}) {
+        auto level = [&](__m256i partner) {
             const __m256i o_sq = _mm256_permutevar8x32_epi32(best_sq, partner);
             const __m256i o_alp = _mm256_permutevar8x32_epi32(best_alp, partner);
             const __m256i o_order = _mm256_permutevar8x32_epi32(order, partner);
             const __m256i lhs = _mm256_mullo_epi32(best_alp, o_sq), rhs = _mm256_mullo_epi32(best_sq, o_alp);
             const __m256i other = _mm256_or_si256(
                 _mm256_cmpgt_epi32(lhs, rhs), _mm256_and_si256(_mm256_cmpeq_epi32(lhs, rhs), _mm256_cmpgt_epi32(order, o_order)));
-            best_sq = _mm256_blendv_epi8(best_sq, o_sq, other);
-            best_alp = _mm256_blendv_epi8(best_alp, o_alp, other);
-            order = _mm256_blendv_epi8(order, o_order, other);
-        }
+            best_sq = select(best_sq, o_sq, other);
+            best_alp = select(best_alp, o_alp, other);
+            order = select(order, o_order, other);
+        };
+        level(_mm256_setr_epi32(1, 0, 3, 2, 5, 4, 7, 6));
+        level(_mm256_setr_epi32(2, 3, 0, 1, 6, 7, 4, 5));
+        level(_mm256_setr_epi32(4, 5, 6, 7, 0, 1, 2, 3));
         const int first = _mm256_cvtsi256_si32(order);
         const int r = first >> 3, c = first & 7;
         const int32_t ps = k.ps1[r] + k.dn[c];  // the winner's ps2
@@ -173,7 +192,7 @@ struct Avx2Steps {
                       ps > MAX_16 ? MAX_16 : ps};
     }
 
-    static Winner best(const Candidates& k) {
+    static __attribute__((always_inline)) inline Winner best(const Candidates& k) {
         return k.rows == 2 ? best_of_rows<2>(k) : best_of_rows<NB_POS>(k);
     }
 
@@ -230,6 +249,7 @@ struct Avx2Steps {
         auto shifted = [&](int k, int at) {
             return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(padded + L_SUBFR - ip[k] + at));
         };
+#pragma GCC unroll 3
         for (int at = 0; at < L_SUBFR; at += 16) {
             __m256i v = positive[0] ? shifted(0, at) : _mm256_subs_epi16(_mm256_setzero_si256(), shifted(0, at));
             for (int k = 1; k < 4; k++)

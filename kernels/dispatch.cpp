@@ -12,6 +12,7 @@
 #include "levinson.h"
 #include "lsp_quantizer.h"
 #include "lsp_search.h"
+#include "lsp_weights.h"
 #include "mac_chain.h"
 #include "pitch_ol.h"
 #include "post_filter.h"
@@ -143,6 +144,9 @@ KernelTable kernel_table(KernelLevel level) {
     t.weight_az = weight_az_reference;
     t.preemphasis = preemphasis_reference;
     t.tilt_correlations = tilt_correlations_reference;
+    // ---- encoder, round six ----
+    t.lsp_weights = lsp_weights_reference;
+    t.lsp_tdist = lsp_tdist_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -184,6 +188,9 @@ KernelTable kernel_table(KernelLevel level) {
     t.weight_az = weight_az_scalar;
     t.preemphasis = preemphasis_scalar;
     t.tilt_correlations = tilt_correlations_scalar;
+    // ---- encoder, round six ----
+    t.lsp_weights = lsp_weights_scalar;
+    t.lsp_tdist = lsp_tdist_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

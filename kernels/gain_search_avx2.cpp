@@ -51,6 +51,7 @@ void gain_search_avx2(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0
 
     __m256i best = max, best_row = _mm256_set1_epi32(NCAN1), before_last = max;
     __m256i dist, last_add, skipped_any = _mm256_setzero_si256(), skip = _mm256_setzero_si256();
+#pragma GCC unroll 4
     for (int i = 0; i < NCAN1; i++) {
         const __m256i g_pitch = _mm256_add_epi32(_mm256_set1_epi32(gbk1[cand1 + i][0]), pitch2);
         skip = tameflag == 1 ? _mm256_cmpgt_epi32(g_pitch, limit) : _mm256_setzero_si256();

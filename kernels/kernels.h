@@ -154,6 +154,15 @@ struct KernelTable {
     // The tilt's correlations of h[0..n-1]: r[0] = the chain of L_mac from 0
     // over h[i] h[i], r[1] the one over h[i] h[i+1] (n-1 terms).
     void (*tilt_correlations)(const Word16* h, int n, Word32* r, Word32& overflow);
+    // ---- encoder, round six ----
+    // The LSP quantizer's weights of the M LSFs flsp (Q13): 1 + 10 d^2 (Q11)
+    // where neighbours are close (d <= 0), 1 elsewhere, the middle two 1.2
+    // times more, all normalised by one shift (kernels/lsp_weights.h).
+    void (*lsp_weights)(const Word16* flsp, Word16* wegt, Word32& overflow);
+    // The weighted distance of a mode's codevector buf from rbuf with the
+    // mode's fg_sum: the chain of L_mac over the M coefficients.
+    void (*lsp_tdist)(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
+                      const Word16* fgm_sum, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -55,6 +55,7 @@ Word16 lsp_pre_select_avx2(const Word16* rbuf, const Word16 (*cb1)[M], Word32& o
         target[p] = _mm256_set1_epi32(static_cast<int>(lsp_pair(rbuf[2 * p], rbuf[2 * p + 1])));
 
     FirstMinimum first;
+#pragma GCC unroll 2
     for (int i = 0; i < NC0; i += 8) {
         __m256i s = _mm256_setzero_si256();
 #pragma GCC unroll 5
@@ -90,6 +91,7 @@ Word16 lsp_select_half_avx2(const Word16* rbuf, const Word16* row, const Word16*
     }
 
     FirstMinimum first;
+#pragma GCC unroll 4
     for (int k = 0; k < NC1; k += 8) {
         __m256i s = _mm256_setzero_si256();
 #pragma GCC unroll 3

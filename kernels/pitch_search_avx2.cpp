@@ -33,6 +33,7 @@ Word16 pitch_search_avx2(const Word16* dn, const Word16* exc, Word16 t_min, Word
         const __m256i acc = correlate_avx2<L_SUBFR>(pairs + 8 * block, dn);
         alignas(32) int32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_slli_epi32(acc, 1));
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) {
             const int t = t_max - 8 * block - k;
             if (t >= t_min) corr[t - t_min] = lanes[k];

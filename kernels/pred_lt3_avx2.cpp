@@ -53,6 +53,7 @@ const PhaseTaps& phase_taps(int phase) {
 inline void interpolate(const Word16* x0, int b, const __m256i* pairs, __m256i& even, __m256i& odd) {
     even = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x0 + b - 9)), pairs[0]);
     odd = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x0 + b - 8)), pairs[0]);
+#pragma GCC unroll 9
     for (int m = 1; m < 10; m++) {
         const Word16* p = x0 + b - 9 + 2 * m;
         even = _mm256_add_epi32(even, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), pairs[m]));
@@ -64,6 +65,7 @@ inline void interpolate(const Word16* x0, int b, const __m256i* pairs, __m256i& 
 inline void interpolate(const Word16* x0, int b, const __m256i* pairs, __m128i& even, __m128i& odd) {
     even = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x0 + b - 9)), _mm256_castsi256_si128(pairs[0]));
     odd = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x0 + b - 8)), _mm256_castsi256_si128(pairs[0]));
+#pragma GCC unroll 9
     for (int m = 1; m < 10; m++) {
         const Word16* p = x0 + b - 9 + 2 * m;
         const __m128i pair = _mm256_castsi256_si128(pairs[m]);

@@ -78,6 +78,11 @@ TEST(D4i40, ExtremeAndTiedSearchesMatchReference) {
     for (int i = 0; i < 40; i++) alternating[i] = i % 3 ? -32768 : 32767;
     std::vector<Word16> ramp_rr(RR_SIZE);
     for (int k = 0; k < RR_SIZE; k++) ramp_rr[k] = static_cast<Word16>(k * 97 - 30000);
+    // Real energies but negative ones at positions 0 and 1 (the first
+    // positions of tracks 0 and 1): only the first row of a step is not positive.
+    Search negative_first = from_response(rng, 0.8, 3000);
+    negative_first.rr[0] = -32768;
+    negative_first.rr[8] = -20000;
     const struct {
         std::string name;
         Search s;
@@ -90,6 +95,7 @@ TEST(D4i40, ExtremeAndTiedSearchesMatchReference) {
         {"equal dn, equal energies: ties throughout", {filled(40, 1234), filled(RR_SIZE, 3000), filled(40, 4096)}},
         {"equal dn, negative energies", {filled(40, 77), filled(RR_SIZE, -5000), filled(40, 100)}},
         {"energies ramping through zero", {alternating, ramp_rr, alternating}},
+        {"negative energies at the first row only", negative_first},
     };
     for (const auto& c : cases) expect_search_matches_reference(c.name, c.s);
 }
