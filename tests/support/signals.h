@@ -35,7 +35,9 @@ inline std::vector<short> voiced(size_t n, uint32_t seed = 1) {
                                    0.5 * std::exp(-std::pow((h * f0 - 1500.0) / 500.0, 2.0));
             s += (0.15 + formant) * std::sin(h * phase);
         }
-        x[i] = static_cast<short>(x[i] + 5000.0 * env * s);
+        // Through long: a peak past 16 bits wraps (as it always has) instead
+        // of converting an out-of-range double, which is undefined.
+        x[i] = static_cast<short>(static_cast<long>(x[i] + 5000.0 * env * s));
     }
     return x;
 }
