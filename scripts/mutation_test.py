@@ -62,8 +62,8 @@ FAULTS = [
      "        Syn_filt(Az, &exc[i_subfr], &synth_out[i_subfr], L_SUBFR, mem_syn, 0);"),
     ("tool: time line off by a factor of 10", "tool/frame_tool.cpp",
      "ticks / static_cast<double>(CLOCKS_PER_SEC)", "ticks / (static_cast<double>(CLOCKS_PER_SEC) / 10)"),
-    ("interface: decoder release leaks the object", "interface/Brenvo.cpp",
-     "    delete decoder_of(handle);", "    (void)decoder_of(handle);"),
+    ("interface: release leaks the object", "interface/handle_registry.h",
+     "        delete reinterpret_cast<Object*>(handle);", "        (void)handle;"),
     ("decoder: lost frames decode their LSPs from the zero indices", "decoder/g729ade_dec_ld8a.cpp",
      "D_lsp(&prm[1], lsp_new, add(bfi, bad_lsf));", "D_lsp(&prm[1], lsp_new, bad_lsf);"),
     ("post-filter: tilt factor 0.7 in place of 0.8", "decoder/g729ade_postfilt.cpp",
@@ -123,7 +123,7 @@ FAULTS = [
     ("open-loop pitch avx2: a tail value equal to the maximum wins", "kernels/pitch_ol_avx2.cpp",
      "        if (v[i] > max) {", "        if (v[i] >= max) {"),
     ("open-loop pitch avx2: 8 delays a pass read one pair too far", "kernels/pitch_ol_avx2.cpp",
-     "const uint32_t* p = pair - k0 - 7 - first;", "const uint32_t* p = pair - k0 - 6 - first;"),
+     "const uint32_t* p = pair + (-first - 7 - k0);", "const uint32_t* p = pair + (-first - 6 - k0);"),
     ("LSP first stage: the flag taken as 0 at a last row of exactly 32767^2", "kernels/lsp_search.h",
      "return last_sum < uint32_t{MAX_16} * MAX_16 ? 0", "return last_sum <= uint32_t{MAX_16} * MAX_16 ? 0"),
     ("LSP second stage: the flag taken as 0 whatever the last row's sum", "kernels/lsp_search.h",
@@ -276,14 +276,13 @@ FAULTS = [
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
-     "    if (failed && out_removable) std::remove(out_path);\n", ""),
+     "    if (failed) {\n        output.discard();\n        return 1;\n    }",
+     "    if (failed) {\n        output.commit();\n        return 1;\n    }"),
     ("decoder tool: a trailing partial frame is accepted", "tool/Brenvo_decoder.cpp",
      "                                         true, decode,", "                                         false, decode,"),
-    ("interface: the encoder call forgets the null handle", "interface/Brenvo.cpp",
-     "int Brenvo_encoder(unsigned long handle, const short* samples, unsigned char* frame) {\n"
-     "    if (handle == 0) return 0;",
-     "int Brenvo_encoder(unsigned long handle, const short* samples, unsigned char* frame) {\n"
-     "    if (handle == 0) return 1;"),
+    ("interface: the encoder call forgets the null samples pointer", "interface/Brenvo.cpp",
+     "    if (samples == nullptr || frame == nullptr) return 0;\n    G729AEncoder* const encoder",
+     "    if (frame == nullptr) return 0;\n    G729AEncoder* const encoder"),
 ]
 
 
