@@ -21,8 +21,9 @@ void high_pass_sse2(Word16* signal, int lg, const Word16* b, const Word16* a, in
         Word16 in[kHighPassBlock + 2 + 8];
         alignas(16) int32_t fir[kHighPassBlock + 8];
         high_pass_block_input(in, signal + start, n, mem);
-        const int32_t x_max = largest_magnitude_sse2(in, n + 2);
-        if (high_pass_block_fits(section, x_max)) {
+        const HighPassWindow window = high_pass_window(section, largest_magnitude_sse2(in, n + 2));
+        if (window.h >= 0) {
+            const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(-window.low));
             // Steps may run past n: the lanes beyond it read and make values nobody uses.
             std::memset(in + n + 2, 0, sizeof(Word16) * 8);
             for (int k = 0; k < n; k += 8) {
@@ -30,14 +31,14 @@ void high_pass_sse2(Word16* signal, int lg, const Word16* b, const Word16* a, in
                 const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 1));
                 const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
                 const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), taps01),
-                                                 _mm_madd_epi16(_mm_unpacklo_epi16(x2, x2), taps2));
+                                                 _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x2, x2), taps2), bias));
                 const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), taps01),
-                                                 _mm_madd_epi16(_mm_unpackhi_epi16(x2, x2), taps2));
+                                                 _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x2, x2), taps2), bias));
                 _mm_store_si128(reinterpret_cast<__m128i*>(fir + k), lo);
                 _mm_store_si128(reinterpret_cast<__m128i*>(fir + k + 4), hi);
             }
         }
-        high_pass_block(signal + start, n, in, fir, x_max, b, a, section, mem, flag);
+        high_pass_block(signal + start, n, in, fir, window, b, a, section, mem, flag);
     }
     overflow = flag;
 }

@@ -247,6 +247,13 @@ FAULTS = [
     ("tilt fast: an energy of 2^30 taken as safe", "kernels/tilt.cpp",
      "    if (energy > (int64_t{1} << 30) - 1) {", "    if (energy > (int64_t{1} << 30)) {"),
 
+    # ---- decoder and shared filters, round six ----
+    ("high-pass fast: a sum past the window kept (fallback never taken)", "kernels/high_pass.cpp",
+     "                if (static_cast<uint64_t>(t0) > span) break;",
+     "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
+    ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.cpp",
+     "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed && out_removable) std::remove(out_path);\n", ""),
