@@ -143,6 +143,9 @@ KernelTable kernel_table(KernelLevel level) {
     t.weight_az = weight_az_reference;
     t.preemphasis = preemphasis_reference;
     t.tilt_correlations = tilt_correlations_reference;
+    // ---- decoder and shared filters, round six ----
+    t.lsp_prev_compose = lsp_prev_compose_reference;
+    t.lsp_az = lsp_az_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -184,6 +187,9 @@ KernelTable kernel_table(KernelLevel level) {
     t.weight_az = weight_az_scalar;
     t.preemphasis = preemphasis_scalar;
     t.tilt_correlations = tilt_correlations_scalar;
+    // ---- decoder and shared filters, round six ----
+    t.lsp_prev_compose = lsp_prev_compose_scalar;
+    t.lsp_az = lsp_az_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

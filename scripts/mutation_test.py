@@ -253,6 +253,14 @@ FAULTS = [
      "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
     ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.cpp",
      "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
+    ("Lsp_prev_compose fast: predictors whose magnitudes sum to 32768 taken as safe", "kernels/lsp_quantizer.cpp",
+     "        if (total > MAX_16) return false;", "        if (total > MAX_16 + 1) return false;"),
+    ("Lsp_prev_compose fast: unbounded predictors kept (fallback never taken)", "kernels/lsp_quantizer.cpp",
+     "    if (!compose_table_bounded(predictor, sum))", "    if (!compose_table_bounded(predictor, sum) && sum == nullptr)"),
+    ("Lsp_Az fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
+     "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 30) && spread == 0) {"),
+    ("Lsp_Az fast: coefficients past 2^29 taken as safe", "kernels/lsp_pol.cpp",
+     "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 31)) {"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
