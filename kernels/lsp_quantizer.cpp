@@ -152,9 +152,11 @@ void lsp_prev_compose_scalar(const Word16* lsp_ele, Word16* lsp, const Word16 (*
     if (!compose_table_bounded(predictor, sum))
         return lsp_prev_compose_reference(lsp_ele, lsp, predictor, freq_prev, sum, overflow);
     // Nothing saturates, and L_mult and L_mac only ever set the flag.
+    static_assert(MA_NP == 4, "the sum below is written out for four past codevectors");
     for (int j = 0; j < M; j++) {
-        int32_t acc = lsp_ele[j] * sum[j];
-        for (int k = 0; k < MA_NP; k++) acc += freq_prev[k][j] * predictor[k][j];
+        const int32_t acc = lsp_ele[j] * sum[j] + freq_prev[0][j] * predictor[0][j] +
+                            freq_prev[1][j] * predictor[1][j] + freq_prev[2][j] * predictor[2][j] +
+                            freq_prev[3][j] * predictor[3][j];
         lsp[j] = static_cast<Word16>(detail::asr(acc, 15));  // extract_h of the doubled sum
     }
 }

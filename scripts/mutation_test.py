@@ -261,6 +261,8 @@ FAULTS = [
      "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 30) && spread == 0) {"),
     ("Lsp_Az fast: coefficients past 2^29 taken as safe", "kernels/lsp_pol.cpp",
      "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 31)) {"),
+    ("agc avx2: the gains' repeat test inverted (the rest filled before they converge)", "kernels/agc_avx2.cpp",
+     "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
