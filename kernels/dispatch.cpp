@@ -232,6 +232,8 @@ KernelTable kernel_table(KernelLevel level) {
         t.tilt_correlations = tilt_correlations_avx2;
         // ---- encoder, round five ----
         t.levinson = levinson_avx2;
+        // ---- decoder and shared filters, round six ----
+        t.high_pass = high_pass_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

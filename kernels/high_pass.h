@@ -34,6 +34,8 @@ void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, 
                       int output_shift, HighPassMemory& mem, Word32& overflow);
 void high_pass_sse2(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                     int output_shift, HighPassMemory& mem, Word32& overflow);
+void high_pass_avx2(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
+                    int output_shift, HighPassMemory& mem, Word32& overflow);
 
 // Samples per block of the fast versions (a frame).
 constexpr int kHighPassBlock = 80;

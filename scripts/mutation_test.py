@@ -253,6 +253,8 @@ FAULTS = [
      "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
     ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.cpp",
      "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
+    ("high-pass avx2: outputs 8-15 of a step taken from the wrong lanes", "kernels/high_pass_avx2.cpp",
+     "_mm256_permute2x128_si256(lo, hi, 0x31)", "_mm256_permute2x128_si256(lo, hi, 0x21)"),
     ("Lsp_prev_compose fast: predictors whose magnitudes sum to 32768 taken as safe", "kernels/lsp_quantizer.cpp",
      "        if (total > MAX_16) return false;", "        if (total > MAX_16 + 1) return false;"),
     ("Lsp_prev_compose fast: unbounded predictors kept (fallback never taken)", "kernels/lsp_quantizer.cpp",
