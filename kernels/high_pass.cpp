@@ -173,23 +173,15 @@ void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir
 
 void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                       int output_shift, HighPassMemory& mem, Word32& overflow) {
-    const HighPassSection section = high_pass_section(b, a, state_shift, output_shift);
-    if (!section.fast) return high_pass_reference(signal, lg, b, a, state_shift, output_shift, mem, overflow);
-    Word32 flag = overflow;
-    for (int start = 0; start < lg; start += kHighPassBlock) {
-        const int n = lg - start < kHighPassBlock ? lg - start : kHighPassBlock;
-        Word16 in[kHighPassBlock + 2];
-        int32_t fir[kHighPassBlock];
-        high_pass_block_input(in, signal + start, n, mem);
+    const auto largest = [](const Word16* in, int count) {
         int32_t x_max = 0;
-        for (int k = 0; k < n + 2; k++) x_max = x_max > magnitude(in[k]) ? x_max : magnitude(in[k]);
-        const HighPassWindow window = high_pass_window(section, x_max);
-        const int32_t bias = static_cast<int32_t>(-window.low);
-        if (window.h >= 0)
-            for (int k = 0; k < n; k++) fir[k] = in[k + 2] * b[0] + in[k + 1] * b[1] + in[k] * b[2] + bias;
-        high_pass_block(signal + start, n, in, fir, window, b, a, section, mem, flag);
-    }
-    overflow = flag;
+        for (int k = 0; k < count; k++) x_max = x_max > magnitude(in[k]) ? x_max : magnitude(in[k]);
+        return x_max;
+    };
+    const auto fir = [b](const Word16* in, int n, int32_t bias, int32_t* out) {
+        for (int k = 0; k < n; k++) out[k] = in[k + 2] * b[0] + in[k + 1] * b[1] + in[k] * b[2] + bias;
+    };
+    high_pass_blocks<0>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest, fir);
 }
 
 }  // namespace brenvo

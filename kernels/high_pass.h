@@ -21,6 +21,7 @@
 #define BRENVO_HIGH_PASS_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "g729a_types.h"
 
@@ -79,6 +80,32 @@ HighPassWindow high_pass_window(const HighPassSection& section, int32_t x_max);
 void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir, const HighPassWindow& window,
                      const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
                      Word32& flag);
+
+// The fast versions' driver, a block of kHighPassBlock samples at a time:
+// largest(in, n + 2) gives the block's largest input magnitude and, when the
+// window lets the fast loop run, fir(in, n, bias, out) makes out[0..n-1] as
+// high_pass_block wants them; Pad zeroed samples follow in[n + 1] for steps
+// that run past n, and out has Pad spare values.
+template <int Pad, class Largest, class Fir>
+void high_pass_blocks(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift, int output_shift,
+                      HighPassMemory& mem, Word32& overflow, Largest largest, Fir fir) {
+    const HighPassSection section = high_pass_section(b, a, state_shift, output_shift);
+    if (!section.fast) return high_pass_reference(signal, lg, b, a, state_shift, output_shift, mem, overflow);
+    Word32 flag = overflow;
+    for (int start = 0; start < lg; start += kHighPassBlock) {
+        const int n = lg - start < kHighPassBlock ? lg - start : kHighPassBlock;
+        Word16 in[kHighPassBlock + 2 + Pad];
+        alignas(32) int32_t out[kHighPassBlock + Pad];
+        high_pass_block_input(in, signal + start, n, mem);
+        const HighPassWindow window = high_pass_window(section, largest(in, n + 2));
+        if (window.h >= 0) {
+            std::memset(in + n + 2, 0, sizeof(Word16) * Pad);
+            fir(in, n, static_cast<int32_t>(-window.low), out);
+        }
+        high_pass_block(signal + start, n, in, out, window, b, a, section, mem, flag);
+    }
+    overflow = flag;
+}
 
 }  // namespace brenvo
 

@@ -4,7 +4,6 @@
 #include <immintrin.h>
 
 #include <cstdint>
-#include <cstring>
 
 #include "high_pass.h"
 #include "shared_filters_avx2.h"
@@ -22,38 +21,25 @@ __m256i pair_avx2(Word16 c0, Word16 c1) {
 
 void high_pass_avx2(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                     int output_shift, HighPassMemory& mem, Word32& overflow) {
-    const HighPassSection section = high_pass_section(b, a, state_shift, output_shift);
-    if (!section.fast) return high_pass_reference(signal, lg, b, a, state_shift, output_shift, mem, overflow);
     const __m256i taps01 = pair_avx2(b[0], b[1]), taps2 = pair_avx2(b[2], 0);
-    Word32 flag = overflow;
-    for (int start = 0; start < lg; start += kHighPassBlock) {
-        const int n = lg - start < kHighPassBlock ? lg - start : kHighPassBlock;
-        Word16 in[kHighPassBlock + 2 + 16];
-        alignas(32) int32_t fir[kHighPassBlock + 16];
-        high_pass_block_input(in, signal + start, n, mem);
-        const HighPassWindow window = high_pass_window(section, largest_magnitude_avx2(in, n + 2));
-        if (window.h >= 0) {
-            const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(-window.low));
-            // Steps may run past n: the lanes beyond it read and make values nobody uses.
-            std::memset(in + n + 2, 0, sizeof(Word16) * 16);
-            for (int k = 0; k < n; k += 16) {
-                const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k + 2));
-                const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k + 1));
-                const __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k));
-                // Per 128-bit half: lo holds outputs 0-3 and 8-11, hi 4-7 and 12-15.
-                const __m256i lo =
-                    _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x0, x1), taps01),
-                                     _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x2, x2), taps2), bias));
-                const __m256i hi =
-                    _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x0, x1), taps01),
-                                     _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x2, x2), taps2), bias));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(fir + k), _mm256_permute2x128_si256(lo, hi, 0x20));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(fir + k + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
-            }
+    const auto fir = [taps01, taps2](const Word16* in, int n, int32_t bias_value, int32_t* out) {
+        const __m256i bias = _mm256_set1_epi32(bias_value);
+        for (int k = 0; k < n; k += 16) {
+            const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k + 2));
+            const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k + 1));
+            const __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + k));
+            // Per 128-bit half: lo holds outputs 0-3 and 8-11, hi 4-7 and 12-15.
+            const __m256i lo =
+                _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x0, x1), taps01),
+                                 _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x2, x2), taps2), bias));
+            const __m256i hi =
+                _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x0, x1), taps01),
+                                 _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x2, x2), taps2), bias));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute2x128_si256(lo, hi, 0x20));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out + k + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
         }
-        high_pass_block(signal + start, n, in, fir, window, b, a, section, mem, flag);
-    }
-    overflow = flag;
+    };
+    high_pass_blocks<16>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest_magnitude_avx2, fir);
 }
 
 }  // namespace brenvo
