@@ -234,6 +234,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.levinson = levinson_avx2;
         // ---- decoder and shared filters, round six ----
         t.high_pass = high_pass_avx2;
+        t.weight_az = weight_az_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

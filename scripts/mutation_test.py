@@ -265,6 +265,8 @@ FAULTS = [
      "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 31)) {"),
     ("agc avx2: the gains' repeat test inverted (the rest filled before they converge)", "kernels/agc_avx2.cpp",
      "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
+    ("Weight_Az avx2: gamma -32768 taken as safe", "kernels/weight_az_avx2.cpp",
+     "    if (gamma == MIN_16 || m != M) {", "    if (m != M) {"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
