@@ -94,7 +94,6 @@ public:
     // ---- LSP / LSF / LP conversions (lpcfunc.cpp) ----
     void Lsf_lsp2(const Word16 lsf[], Word16 lsp[], Word16 m);
     void Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m);
-    void Get_lsp_pol(const Word16* lsp, Word32* f);
     void Lsp_Az(const Word16 lsp[], Word16 a[]);
     void Int_qlpc(const Word16 lsp_old[], const Word16 lsp_new[], Word16 Az[]);
 

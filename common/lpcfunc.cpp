@@ -23,27 +23,8 @@ void G729ACodecBase::Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m) {
     kernels().lsp_lsf(lsp, lsf, m, overflow_flag);
 }
 
-// F(z) = product of (1 - 2 lsp z^-1 + z^-2) over lsp[0], lsp[2], ..., lsp[8]; f in Q24.
-void G729ACodecBase::Get_lsp_pol(const Word16* lsp, Word32* f) { kernels().lsp_pol(lsp, f, overflow_flag); }
-
-// LP coefficients a[0..10] (Q12) from one LSP vector.
-void G729ACodecBase::Lsp_Az(const Word16 lsp[], Word16 a[]) {
-    Word32 f1[6], f2[6];
-
-    Get_lsp_pol(&lsp[0], f1);
-    Get_lsp_pol(&lsp[1], f2);
-
-    for (Word16 i = 5; i > 0; i--) {
-        f1[i] = L_add(f1[i], f1[i - 1]);  // F1(z) * (1 + z^-1)
-        f2[i] = L_sub(f2[i], f2[i - 1]);  // F2(z) * (1 - z^-1)
-    }
-
-    a[0] = 4096;
-    for (Word16 i = 1, j = 10; i <= 5; i++, j--) {
-        a[i] = extract_l(L_shr_r(L_add(f1[i], f2[i]), 13));  // Q24 -> Q12 with the factor 1/2
-        a[j] = extract_l(L_shr_r(L_sub(f1[i], f2[i]), 13));
-    }
-}
+// LP coefficients a[0..10] (Q12) from one LSP vector: a kernel (kernels/lsp_pol.cpp).
+void G729ACodecBase::Lsp_Az(const Word16 lsp[], Word16 a[]) { kernels().lsp_az(lsp, a, overflow_flag); }
 
 // Az[0..10]: subframe 1 from the mean of the two LSP vectors (each halved
 // before the sum); Az[11..21]: subframe 2 from lsp_new.

@@ -60,11 +60,7 @@ void G729ACodecBase::Lsp_expand_1_2(Word16 buf[], Word16 gap) { expand(*this, bu
 // lsp = fg_sum * lsp_ele + sum over the four past codevectors of fg * freq_prev.
 void G729ACodecBase::Lsp_prev_compose(const Word16 lsp_ele[], Word16 lsp[], const Word16 fg[][M],
                                       const Word16 freq_prev[][M], const Word16 fg_sum[]) {
-    for (Word16 j = 0; j < M; j++) {
-        Word32 L_acc = L_mult(lsp_ele[j], fg_sum[j]);
-        for (Word16 k = 0; k < MA_NP; k++) L_acc = L_mac(L_acc, freq_prev[k][j], fg[k][j]);
-        lsp[j] = extract_h(L_acc);  // Q29 -> Q13
-    }
+    kernels().lsp_prev_compose(lsp_ele, lsp, fg, freq_prev, fg_sum, overflow_flag);
 }
 
 // The codevector that, with the current memory, would produce lsp: a kernel

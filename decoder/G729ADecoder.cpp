@@ -1,6 +1,8 @@
 // The decoder object: construction, stream reset and the per-frame entry points.
 #include "G729ADecoder.h"
 
+#include <cstring>
+
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -71,7 +73,7 @@ void G729ADecoder::Decode(const unsigned char* frame, short* samples, int len,
         Post_Filter(synth, Az_dec, T_dec);
         Post_Process(synth, L_FRAME);
 
-        for (int i = 0; i < L_FRAME; i++) samples[L_FRAME * f + i] = synth[i];
+        std::memcpy(samples + L_FRAME * f, synth, sizeof(short) * L_FRAME);  // the caller's buffer, apart from ours
         out_bytes += L_FRAME * sizeof(short);
     }
 }

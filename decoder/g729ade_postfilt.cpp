@@ -1,5 +1,7 @@
 // Adaptive post-filter, per 40-sample subframe: pitch post-filter on the
 // residual of A(z/0.55), tilt compensation, 1/A(z/0.70), gain control.
+#include <cstring>
+
 #include "G729ADecoder.h"
 #include "kernels.h"
 #include "operator_context.h"
@@ -53,7 +55,11 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Weight_Az(Az, GAMMA1_PST, M, Ap4);
 
         Residu(Ap3, &syn[i_subfr], res2, L_SUBFR);
-        for (j = 0; j < L_SUBFR; j++) scal_res2[j] = static_cast<Word16>(detail::asr(res2[j], 2));  // shr(res2[j], 2)
+        // shr(res2[j], 2), made in a local the compiler knows res2 cannot
+        // point into, so the loop runs on vectors where the target has them.
+        Word16 quarter[L_SUBFR];
+        for (j = 0; j < L_SUBFR; j++) quarter[j] = static_cast<Word16>(detail::asr(res2[j], 2));
+        std::memcpy(scal_res2, quarter, sizeof(quarter));
 
         pit_pst_filt(res2, scal_res2, t0_min, t0_max, res2_pst);
 

@@ -55,11 +55,16 @@ Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overfl
     Word16 gains[kSubframe + 48];
     int32_t g = gain;
     int i = 0;
-    for (; i < kSubframe; i++) {
-        const int32_t next = ((g * kFac) >> 15) + g0;
-        if (next == g) break;
-        gains[i] = static_cast<Word16>(next);
-        g = next;
+    // Eight gains per round, the repeat looked for once a round: past a
+    // repeat the recursion keeps making the same gain, so a round that runs
+    // over it is still exact.
+    while (i < kSubframe) {
+        for (int k = 0; k < 8; k++) {
+            g = ((g * kFac) >> 15) + g0;
+            gains[i + k] = static_cast<Word16>(g);
+        }
+        i += 8;
+        if (gains[i - 1] == gains[i - 2]) break;
     }
     if (i < kSubframe) {  // converged: the rest repeat g
         const __m256i repeat = _mm256_set1_epi16(static_cast<Word16>(g));

@@ -147,6 +147,9 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- encoder, round six ----
     t.lsp_weights = lsp_weights_reference;
     t.lsp_tdist = lsp_tdist_reference;
+    // ---- decoder and shared filters, round six ----
+    t.lsp_prev_compose = lsp_prev_compose_reference;
+    t.lsp_az = lsp_az_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -191,6 +194,9 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- encoder, round six ----
     t.lsp_weights = lsp_weights_scalar;
     t.lsp_tdist = lsp_tdist_scalar;
+    // ---- decoder and shared filters, round six ----
+    t.lsp_prev_compose = lsp_prev_compose_scalar;
+    t.lsp_az = lsp_az_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -233,6 +239,9 @@ KernelTable kernel_table(KernelLevel level) {
         t.tilt_correlations = tilt_correlations_avx2;
         // ---- encoder, round five ----
         t.levinson = levinson_avx2;
+        // ---- decoder and shared filters, round six ----
+        t.high_pass = high_pass_avx2;
+        t.weight_az = weight_az_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

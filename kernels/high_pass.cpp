@@ -58,7 +58,7 @@ void high_pass_reference(Word16* signal, int lg, const Word16* b, const Word16* 
 HighPassSection high_pass_section(const Word16* b, const Word16* a, int state_shift, int output_shift) {
     HighPassSection s{};
     s.fast = a[1] != MIN_16 && a[2] != MIN_16 && b[0] != MIN_16 && b[1] != MIN_16 && b[2] != MIN_16 &&
-             state_shift >= 0 && state_shift <= 15 && output_shift >= 0 && output_shift <= 15;
+             ((state_shift == 3 && output_shift == 0) || (state_shift == 2 && output_shift == 1));
     s.a1 = a[1];
     s.a2 = a[2];
     s.b_sum = magnitude(b[0]) + magnitude(b[1]) + magnitude(b[2]);
@@ -74,77 +74,114 @@ void high_pass_block_input(Word16* in, const Word16* signal, int n, const HighPa
     std::memcpy(in + 2, signal, sizeof(Word16) * static_cast<size_t>(n));
 }
 
-void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir, int32_t x_max,
-                     const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
-                     Word32& flag) {
-    // H: the largest |yh| of a fast sample's states; -1 when none qualifies.
-    int64_t h = -1;
-    if (high_pass_block_fits(section, x_max)) {
-        const int64_t room = MAX_32 - 4 - 2 * x_max * section.b_sum;
-        h = section.a_sum == 0 ? (int64_t{1} << 31) : room * 16384 / section.a_sum;
-    }
-    // The window on S: 2 S << (state_shift + output_shift) within
-    // [MIN_32, MAX_32 - 32768] (no shift or rounding saturates) and
-    // |S << state_shift| <= H (the next sample's states).
-    const int ss = section.state_shift, k = section.state_shift + section.output_shift + 1;
-    const int64_t h_s = h < 0 ? -1 : (h >> ss);
+HighPassWindow high_pass_window(const HighPassSection& section, int32_t x_max) {
+    HighPassWindow w{-1, 0, 0};
+    if (!high_pass_block_fits(section, x_max)) return w;
+    const int64_t room = MAX_32 - 4 - 2 * int64_t{x_max} * section.b_sum;
+    w.h = section.a_sum == 0 ? (int64_t{1} << 31) : room * 16384 / section.a_sum;
+    // The window on S: 2 S << K - 1 within [MIN_32, MAX_32 - 32768] (no shift
+    // or rounding saturates) and |S << state_shift| <= H (the next sample's states).
+    const int k = section.state_shift + section.output_shift + 1;
+    const int64_t h_s = w.h >> section.state_shift;
     const int64_t shifts_low = -(int64_t{1} << (31 - k)), shifts_high = (MAX_32 - 32768) >> k;
-    const int64_t low = shifts_low > -h_s ? shifts_low : -h_s;
+    w.low = shifts_low > -h_s ? shifts_low : -h_s;
     const int64_t high = shifts_high < h_s ? shifts_high : h_s;
-    const uint64_t span = static_cast<uint64_t>(high - low);  // unused when h < 0
-    const int64_t a1 = section.a1, a2 = section.a2;
+    w.span = high < w.low ? 0 : static_cast<uint64_t>(high - w.low);
+    return w;
+}
+
+namespace {
+
+// The block loop for one pair of shifts, known at compile time: SS the
+// state shift, K = state shift + output shift + 1. Two samples per step, so
+// the states trade places without moves. The loop runs on T = S - low, the
+// sum of the window's bias (in fir) and the two products: T in [0, span]
+// is the whole window check, and S's two uses take low back in one add each.
+template <int SS, int K>
+void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32_t* fir, const HighPassWindow& w,
+                            const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
+                            Word32& flag) {
+    static_assert(SS >= 0 && K > SS && K <= 15, "shifts outside the fast window's form");
+    const int64_t a1 = section.a1, a2 = section.a2, h = w.h;
+    const uint64_t span = w.span;
+    // round(S << K) = (S 2^K + 2^15) >> 16 = (S + 2^(15-K)) >> (16-K).
+    const int64_t output_bias = w.low + (int64_t{1} << (15 - K)), state_bias = w.low * (int64_t{1} << SS);
+    const auto output = [output_bias](int64_t t) {
+        return static_cast<Word16>(floor_shift(t + output_bias, 16 - K));
+    };
+    const auto state = [state_bias](int64_t t) { return t * (int64_t{1} << SS) + state_bias; };
+    const auto sum = [a1, a2](int64_t y1, int64_t y2, int32_t f) {
+        return floor_shift(y1 * a1, 15) + floor_shift(y2 * a2, 15) + f;
+    };
 
     int i = 0;
     while (i < n) {
         int64_t yh1 = joined(mem.y1_hi, mem.y1_lo), yh2 = joined(mem.y2_hi, mem.y2_lo);
         if (magnitude64(yh1) <= h && magnitude64(yh2) <= h) {
             const int start = i;
-            for (; i < n; i++) {
-                const int64_t s = floor_shift(yh1 * a1, 15) + floor_shift(yh2 * a2, 15) + fir[i];
-                if (static_cast<uint64_t>(s - low) > span) break;
-                signal[i] = static_cast<Word16>(floor_shift(s * (int64_t{1} << k) + 32768, 16));
-                yh2 = yh1;
-                yh1 = s * (int64_t{1} << ss);
+            for (; i + 2 <= n; i += 2) {
+                const int64_t t0 = sum(yh1, yh2, fir[i]);
+                if (static_cast<uint64_t>(t0) > span) break;
+                signal[i] = output(t0);
+                const int64_t y0 = state(t0);
+                const int64_t t1 = sum(y0, yh1, fir[i + 1]);
+                if (static_cast<uint64_t>(t1) > span) {
+                    yh2 = yh1;
+                    yh1 = y0;
+                    i++;
+                    break;
+                }
+                signal[i + 1] = output(t1);
+                yh2 = y0;
+                yh1 = state(t1);
+            }
+            if (i + 1 == n) {
+                const int64_t t0 = sum(yh1, yh2, fir[i]);
+                if (static_cast<uint64_t>(t0) <= span) {
+                    signal[i] = output(t0);
+                    yh2 = yh1;
+                    yh1 = state(t0);
+                    i++;
+                }
             }
             if (i > start) {
                 flag = 0;  // a fast sample's last mult writes 0 and nothing after it saturates
                 mem.x1 = in[i];
                 mem.x0 = in[i + 1];
-                if (i - start >= 2) {
-                    split(yh2, mem.y2_hi, mem.y2_lo);
-                } else {
-                    mem.y2_hi = mem.y1_hi;
-                    mem.y2_lo = mem.y1_lo;
-                }
+                split(yh2, mem.y2_hi, mem.y2_lo);
                 split(yh1, mem.y1_hi, mem.y1_lo);
             }
             if (i == n) break;
         }
         OperatorContext op(flag);
-        signal[i] = high_pass_exact(in[i + 2], b, a, static_cast<Word16>(section.state_shift),
-                                    static_cast<Word16>(section.output_shift), mem, op);
+        signal[i] = high_pass_exact(in[i + 2], b, a, static_cast<Word16>(SS), static_cast<Word16>(K - SS - 1), mem, op);
         flag = op.overflow_flag;
         i++;
     }
 }
 
+}  // namespace
+
+void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir, const HighPassWindow& window,
+                     const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
+                     Word32& flag) {
+    if (section.state_shift == 3)
+        high_pass_block_shifts<3, 4>(signal, n, in, fir, window, b, a, section, mem, flag);
+    else
+        high_pass_block_shifts<2, 4>(signal, n, in, fir, window, b, a, section, mem, flag);
+}
+
 void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                       int output_shift, HighPassMemory& mem, Word32& overflow) {
-    const HighPassSection section = high_pass_section(b, a, state_shift, output_shift);
-    if (!section.fast) return high_pass_reference(signal, lg, b, a, state_shift, output_shift, mem, overflow);
-    Word32 flag = overflow;
-    for (int start = 0; start < lg; start += kHighPassBlock) {
-        const int n = lg - start < kHighPassBlock ? lg - start : kHighPassBlock;
-        Word16 in[kHighPassBlock + 2];
-        int32_t fir[kHighPassBlock];
-        high_pass_block_input(in, signal + start, n, mem);
+    const auto largest = [](const Word16* in, int count) {
         int32_t x_max = 0;
-        for (int k = 0; k < n + 2; k++) x_max = x_max > magnitude(in[k]) ? x_max : magnitude(in[k]);
-        if (high_pass_block_fits(section, x_max))
-            for (int k = 0; k < n; k++) fir[k] = in[k + 2] * b[0] + in[k + 1] * b[1] + in[k] * b[2];
-        high_pass_block(signal + start, n, in, fir, x_max, b, a, section, mem, flag);
-    }
-    overflow = flag;
+        for (int k = 0; k < count; k++) x_max = x_max > magnitude(in[k]) ? x_max : magnitude(in[k]);
+        return x_max;
+    };
+    const auto fir = [b](const Word16* in, int n, int32_t bias, int32_t* out) {
+        for (int k = 0; k < n; k++) out[k] = in[k + 2] * b[0] + in[k + 1] * b[1] + in[k] * b[2] + bias;
+    };
+    high_pass_blocks<0>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest, fir);
 }
 
 }  // namespace brenvo

@@ -3,8 +3,6 @@
 // the recursion in the portable block loop.
 #include <emmintrin.h>
 
-#include <cstring>
-
 #include "high_pass.h"
 #include "shared_filters_sse2.h"
 
@@ -12,34 +10,22 @@ namespace brenvo {
 
 void high_pass_sse2(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                     int output_shift, HighPassMemory& mem, Word32& overflow) {
-    const HighPassSection section = high_pass_section(b, a, state_shift, output_shift);
-    if (!section.fast) return high_pass_reference(signal, lg, b, a, state_shift, output_shift, mem, overflow);
     const __m128i taps01 = pair_sse2(b[0], b[1]), taps2 = pair_sse2(b[2], 0);
-    Word32 flag = overflow;
-    for (int start = 0; start < lg; start += kHighPassBlock) {
-        const int n = lg - start < kHighPassBlock ? lg - start : kHighPassBlock;
-        Word16 in[kHighPassBlock + 2 + 8];
-        alignas(16) int32_t fir[kHighPassBlock + 8];
-        high_pass_block_input(in, signal + start, n, mem);
-        const int32_t x_max = largest_magnitude_sse2(in, n + 2);
-        if (high_pass_block_fits(section, x_max)) {
-            // Steps may run past n: the lanes beyond it read and make values nobody uses.
-            std::memset(in + n + 2, 0, sizeof(Word16) * 8);
-            for (int k = 0; k < n; k += 8) {
-                const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 2));
-                const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 1));
-                const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-                const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), taps01),
-                                                 _mm_madd_epi16(_mm_unpacklo_epi16(x2, x2), taps2));
-                const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), taps01),
-                                                 _mm_madd_epi16(_mm_unpackhi_epi16(x2, x2), taps2));
-                _mm_store_si128(reinterpret_cast<__m128i*>(fir + k), lo);
-                _mm_store_si128(reinterpret_cast<__m128i*>(fir + k + 4), hi);
-            }
+    const auto fir = [taps01, taps2](const Word16* in, int n, int32_t bias_value, int32_t* out) {
+        const __m128i bias = _mm_set1_epi32(bias_value);
+        for (int k = 0; k < n; k += 8) {
+            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 2));
+            const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k + 1));
+            const __m128i x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+            const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x0, x1), taps01),
+                                             _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x2, x2), taps2), bias));
+            const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x0, x1), taps01),
+                                             _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x2, x2), taps2), bias));
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + k), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(out + k + 4), hi);
         }
-        high_pass_block(signal + start, n, in, fir, x_max, b, a, section, mem, flag);
-    }
-    overflow = flag;
+    };
+    high_pass_blocks<8>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest_magnitude_sse2, fir);
 }
 
 }  // namespace brenvo

@@ -163,6 +163,15 @@ struct KernelTable {
     // mode's fg_sum: the chain of L_mac over the M coefficients.
     void (*lsp_tdist)(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
                       const Word16* fgm_sum, Word32& overflow);
+    // ---- decoder and shared filters, round six ----
+    // The codec's Lsp_prev_compose: lsp = sum * lsp_ele + the predictor's
+    // weighted past codevectors freq_prev (MA_NP rows), Q13; overflow as its
+    // operators leave it (they only set it).
+    void (*lsp_prev_compose)(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
+                             const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow);
+    // The codec's Lsp_Az: a[0..10] (Q12) from lsp[0..9] (Q15) through the two
+    // Get_lsp_pol polynomials; overflow as its operators leave it.
+    void (*lsp_az)(const Word16* lsp, Word16* a, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -72,4 +72,63 @@ void lsp_pol_scalar(const Word16* lsp, Word32* f, Word32& overflow) {
     overflow = 0;
 }
 
+// ---- decoder and shared filters, round six ----
+
+namespace {
+
+// F1(z) (1 + z^-1) and F2(z) (1 - z^-1), then their half sum and half
+// difference rounded to Q12, with the operators.
+void lsp_az_combine_reference(Word32* f1, Word32* f2, Word16* a, OperatorContext& op) {
+    for (Word16 i = 5; i > 0; i--) {
+        f1[i] = op.L_add(f1[i], f1[i - 1]);
+        f2[i] = op.L_sub(f2[i], f2[i - 1]);
+    }
+    a[0] = 4096;
+    for (Word16 i = 1, j = 10; i <= 5; i++, j--) {
+        a[i] = op.extract_l(op.L_shr_r(op.L_add(f1[i], f2[i]), 13));  // Q24 -> Q12 with the factor 1/2
+        a[j] = op.extract_l(op.L_shr_r(op.L_sub(f1[i], f2[i]), 13));
+    }
+}
+
+}  // namespace
+
+void lsp_az_reference(const Word16* lsp, Word16* a, Word32& overflow) {
+    Word32 f1[6], f2[6];
+    lsp_pol_reference(&lsp[0], f1, overflow);
+    lsp_pol_reference(&lsp[1], f2, overflow);
+    OperatorContext op(overflow);
+    lsp_az_combine_reference(f1, f2, a, op);
+    overflow = op.overflow_flag;
+}
+
+// With every coefficient in [-2^29, 2^29) (what lsp_pol_scalar's fast path
+// leaves), the folded ones stay in [-2^30, 2^30) and their sums and
+// differences within 32 bits: no L_add or L_sub saturates, and L_shr_r by 13
+// never does, so the flag stays as the polynomials left it. L_shr_r(x, 13) is
+// (x + 2^12) >> 13. Else the operators.
+void lsp_az_scalar(const Word16* lsp, Word16* a, Word32& overflow) {
+    Word32 f1[6], f2[6];
+    lsp_pol_scalar(&lsp[0], f1, overflow);
+    lsp_pol_scalar(&lsp[1], f2, overflow);
+    uint32_t spread = 0;  // OR of (coefficient + 2^29): below 2^30 while all are in range
+    for (int i = 0; i < 6; i++)
+        spread |= (static_cast<uint32_t>(f1[i]) + (1u << 29)) | (static_cast<uint32_t>(f2[i]) + (1u << 29));
+    if (spread >= (1u << 30)) {
+        OperatorContext op(overflow);
+        lsp_az_combine_reference(f1, f2, a, op);
+        overflow = op.overflow_flag;
+        return;
+    }
+    const auto rounded = [](int64_t v) {  // floor((v + 2^12) / 2^13), |v| < 2^31
+        const int64_t r = v + 4096;
+        return detail::low16(static_cast<Word32>(r >= 0 ? r >> 13 : ~(~r >> 13)));
+    };
+    a[0] = 4096;
+    for (int i = 1; i <= 5; i++) {
+        const int64_t g1 = int64_t{f1[i]} + f1[i - 1], g2 = int64_t{f2[i]} - f2[i - 1];
+        a[i] = rounded(g1 + g2);
+        a[11 - i] = rounded(g1 - g2);
+    }
+}
+
 }  // namespace brenvo

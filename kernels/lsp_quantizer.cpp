@@ -105,4 +105,60 @@ void lsp_prev_extract_scalar(const Word16* lsp, Word16* lsp_ele, const Word16 (*
     overflow = flag;
 }
 
+// ---- decoder and shared filters, round six ----
+
+// lsp = sum * lsp_ele + the predictor's weighted past codevectors (Q13).
+void lsp_prev_compose_reference(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
+                                const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow) {
+    OperatorContext op(overflow);
+    for (Word16 j = 0; j < M; j++) {
+        Word32 L_acc = op.L_mult(lsp_ele[j], sum[j]);
+        for (Word16 k = 0; k < MA_NP; k++) L_acc = op.L_mac(L_acc, freq_prev[k][j], predictor[k][j]);
+        lsp[j] = op.extract_h(L_acc);  // Q29 -> Q13
+    }
+    overflow = op.overflow_flag;
+}
+
+namespace {
+
+// True when, for every coefficient j, |sum[j]| + the |predictor[k][j]| stay
+// within 32767: then no product is -32768 * -32768 and every partial sum of
+// doubled products stays below 2 * 32768 * 32767 < 2^31, whatever the
+// Word16 values they weigh.
+int32_t magnitude(Word16 x) { return x < 0 ? -int32_t{x} : x; }
+
+bool compose_bounded(const Word16 (*predictor)[M], const Word16* sum) {
+    for (int j = 0; j < M; j++) {
+        int32_t total = magnitude(sum[j]);
+        for (int k = 0; k < MA_NP; k++) total += magnitude(predictor[k][j]);
+        if (total > MAX_16) return false;
+    }
+    return true;
+}
+
+// The codec's two predictors pass (1 - the sum of the predictor is the sum
+// column): checked once, then known by address.
+bool compose_table_bounded(const Word16 (*predictor)[M], const Word16* sum) {
+    static const bool bounded[2] = {compose_bounded(fg[0], fg_sum[0]), compose_bounded(fg[1], fg_sum[1])};
+    for (int mode = 0; mode < 2; mode++)
+        if (predictor == fg[mode] && sum == fg_sum[mode]) return bounded[mode];
+    return compose_bounded(predictor, sum);
+}
+
+}  // namespace
+
+void lsp_prev_compose_scalar(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
+                             const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow) {
+    if (!compose_table_bounded(predictor, sum))
+        return lsp_prev_compose_reference(lsp_ele, lsp, predictor, freq_prev, sum, overflow);
+    // Nothing saturates, and L_mult and L_mac only ever set the flag.
+    static_assert(MA_NP == 4, "the sum below is written out for four past codevectors");
+    for (int j = 0; j < M; j++) {
+        const int32_t acc = lsp_ele[j] * sum[j] + freq_prev[0][j] * predictor[0][j] +
+                            freq_prev[1][j] * predictor[1][j] + freq_prev[2][j] * predictor[2][j] +
+                            freq_prev[3][j] * predictor[3][j];
+        lsp[j] = static_cast<Word16>(detail::asr(acc, 15));  // extract_h of the doubled sum
+    }
+}
+
 }  // namespace brenvo

@@ -20,6 +20,12 @@ void lsp_prev_extract_reference(const Word16* lsp, Word16* lsp_ele, const Word16
 void lsp_prev_extract_scalar(const Word16* lsp, Word16* lsp_ele, const Word16 (*predictor)[M],
                              const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow);
 
+// ---- decoder and shared filters, round six ----
+void lsp_prev_compose_reference(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
+                                const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow);
+void lsp_prev_compose_scalar(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
+                             const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow);
+
 }  // namespace brenvo
 
 #endif

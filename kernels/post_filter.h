@@ -30,6 +30,7 @@ void build_excitation_avx2(Word16* exc, const Word16* code, Word16 gain_pit, Wor
 // ---- Weight_Az: ap[i] = a[i] gamma^i, i = 0..m ----
 void weight_az_reference(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
 void weight_az_scalar(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
+void weight_az_avx2(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
 
 // ---- the tilt compensation x[i] -= g x[i-1], descending, x[-1] = mem ----
 void preemphasis_reference(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);

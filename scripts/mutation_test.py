@@ -274,6 +274,27 @@ FAULTS = [
      "        total = saturated32(total + doubled(tmp2, tmp, flag), flag);",
      "        total = static_cast<int32_t>(total + doubled(tmp2, tmp, flag));"),
 
+    # ---- decoder and shared filters, round six ----
+    ("high-pass fast: a sum past the window kept (fallback never taken)", "kernels/high_pass.cpp",
+     "                if (static_cast<uint64_t>(t0) > span) break;",
+     "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
+    ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.cpp",
+     "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
+    ("high-pass avx2: outputs 8-15 of a step taken from the wrong lanes", "kernels/high_pass_avx2.cpp",
+     "_mm256_permute2x128_si256(lo, hi, 0x31)", "_mm256_permute2x128_si256(lo, hi, 0x21)"),
+    ("Lsp_prev_compose fast: predictors whose magnitudes sum to 32768 taken as safe", "kernels/lsp_quantizer.cpp",
+     "        if (total > MAX_16) return false;", "        if (total > MAX_16 + 1) return false;"),
+    ("Lsp_prev_compose fast: unbounded predictors kept (fallback never taken)", "kernels/lsp_quantizer.cpp",
+     "    if (!compose_table_bounded(predictor, sum))", "    if (!compose_table_bounded(predictor, sum) && sum == nullptr)"),
+    ("Lsp_Az fast: coefficients out of range kept (fallback never taken)", "kernels/lsp_pol.cpp",
+     "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 30) && spread == 0) {"),
+    ("Lsp_Az fast: coefficients past 2^29 taken as safe", "kernels/lsp_pol.cpp",
+     "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 31)) {"),
+    ("agc avx2: the gains' repeat test inverted (the rest filled before they converge)", "kernels/agc_avx2.cpp",
+     "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
+    ("Weight_Az avx2: gamma -32768 taken as safe", "kernels/weight_az_avx2.cpp",
+     "    if (gamma == MIN_16 || m != M) {", "    if (m != M) {"),
+
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
      "    if (failed) {\n        output.discard();\n        return 1;\n    }",

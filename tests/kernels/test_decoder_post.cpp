@@ -111,4 +111,33 @@ TEST(LspPol, OrderedAndExtremeLspsMatchReference) {
         expect_lsp_pol_matches("all " + std::to_string(v), std::vector<Word16>(10, v));
 }
 
+// ---- decoder and shared filters, round six ----
+
+// Lsp_Az on the same kinds of vectors: ordered LSPs take the plain sums;
+// LSPs piled up at one end make polynomials whose folded sums saturate, which
+// only the operators get right (the reference's flag shows they were reached).
+TEST(LspAz, OrderedAndExtremeLspsMatchReference) {
+    std::mt19937 rng(54);
+    std::vector<std::pair<std::string, std::vector<Word16>>> cases;
+    for (int n = 0; n < 200; n++) cases.push_back({"random " + std::to_string(n), random_words(rng, 10, 32768)});
+    std::vector<Word16> ordered(10);
+    for (int i = 0; i < 10; i++) ordered[i] = static_cast<Word16>(30000 - 6000 * i);
+    cases.push_back({"ordered", ordered});
+    for (Word16 v : {-32768, -32767, -30000, -20000, 20000, 32767, 0})
+        cases.push_back({"all " + std::to_string(v), std::vector<Word16>(10, v)});
+    bool saturated = false;
+    for (const auto& c : cases) {
+        const auto run = [&](const KernelTable& t, Word32& flag) {
+            std::vector<Word16> a(11, -7);
+            t.lsp_az(c.second.data(), a.data(), flag);
+            return a;
+        };
+        brenvo_test::expect_levels_match_reference(c.first, run);
+        Word32 flag = 0;
+        run(brenvo::kernel_table(brenvo::KernelLevel::reference), flag);
+        saturated = saturated || flag != 0;
+    }
+    EXPECT_TRUE(saturated) << "no case saturates, so the fallback is not shown exact";
+}
+
 }  // namespace

@@ -68,6 +68,11 @@ TEST(HighPassKernel, SaturatingInputsMatchReference) {
         expect_matches_reference("extreme memory", s, alternating(8, 32767, -32768), extreme);
         expect_matches_reference("extreme memory, then silence", s, std::vector<Word16>(8, 0), extreme);
     }
+    // The output filter's first sum one past the largest that rounds without
+    // saturating: 7699 * 17432 from the input and 6712 from y1 = 13889 make
+    // S = ((MAX_32 - 32768) >> 4) + 1.
+    const HighPassMemory edge{0, 0, 0, 13889, 0, 0};
+    expect_matches_reference("the output's rounding just saturates", kSections[1], {17432, 0}, edge);
     // Coefficients of -32768 make a single product saturate: the exact path only.
     const Word16 minus[3] = {-32768, -32768, -32768};
     expect_matches_reference("full-scale", {"-32768 coefficients", minus, minus, 2, 1}, alternating(20, -32768, 32767),
