@@ -10,15 +10,6 @@
 
 namespace brenvo {
 
-namespace {
-
-__m256i pair_avx2(Word16 c0, Word16 c1) {
-    return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(c0)) |
-                                                  (static_cast<uint32_t>(static_cast<uint16_t>(c1)) << 16)));
-}
-
-}  // namespace
-
 void high_pass_avx2(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                     int output_shift, HighPassMemory& mem, Word32& overflow) {
     const __m256i taps01 = pair_avx2(b[0], b[1]), taps2 = pair_avx2(b[2], 0);

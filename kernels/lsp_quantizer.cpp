@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "operator_context.h"
+#include "shared_filters.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -125,7 +126,6 @@ namespace {
 // within 32767: then no product is -32768 * -32768 and every partial sum of
 // doubled products stays below 2 * 32768 * 32767 < 2^31, whatever the
 // Word16 values they weigh.
-int32_t magnitude(Word16 x) { return x < 0 ? -int32_t{x} : x; }
 
 bool compose_bounded(const Word16 (*predictor)[M], const Word16* sum) {
     for (int j = 0; j < M; j++) {

@@ -36,8 +36,7 @@ PhaseTable make_phase_table() {
             sum += magnitude(w[9 - i]) + magnitude(w[10 + i]);
         }
         for (int m = 0; m < 10; m++)
-            t.phase[p].pairs[m] = _mm256_set1_epi32(static_cast<int32_t>(
-                static_cast<uint16_t>(w[2 * m]) | (static_cast<uint32_t>(static_cast<uint16_t>(w[2 * m + 1])) << 16)));
+            t.phase[p].pairs[m] = pair_avx2(w[2 * m], w[2 * m + 1]);
         t.phase[p].cap = static_cast<int32_t>(kUndoubledLimit / sum);
     }
     return t;

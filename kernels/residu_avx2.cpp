@@ -12,12 +12,6 @@ namespace brenvo {
 
 namespace {
 
-// (c0, c1) as the low and high half of every 32-bit lane.
-inline __m256i pair_avx2(Word16 c0, Word16 c1) {
-    return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(c0)) |
-                                                  (static_cast<uint32_t>(static_cast<uint16_t>(c1)) << 16)));
-}
-
 struct Taps {
     __m256i pairs[6];  // (0, a0) on x[n - 1], then (a[j + 1], a[j]) on x[n - j - 1] for j = 1, 3, 5, 7, 9
 };

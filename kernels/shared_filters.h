@@ -1,5 +1,5 @@
 // Helpers of the decoder's and the shared filters' kernels (syn_filt*,
-// residu*, pred_lt3*, high_pass*). Internal linkage only, so that the
+// residu*, pred_lt3*, high_pass*, lsp_quantizer). Internal linkage only, so that the
 // instruction-set files may include this header too.
 #ifndef BRENVO_SHARED_FILTERS_H
 #define BRENVO_SHARED_FILTERS_H

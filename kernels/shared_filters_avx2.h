@@ -34,6 +34,12 @@ static inline int32_t largest_magnitude_avx2(const Word16* x, int n) {
     return 0xffff - (_mm_cvtsi128_si32(_mm_minpos_epu16(_mm_xor_si128(top, ones))) & 0xffff);
 }
 
+// (c0, c1) as the low and high half of every 32-bit lane: a tap pair for vpmaddwd.
+static inline __m256i pair_avx2(Word16 c0, Word16 c1) {
+    return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(c0)) |
+                                                  (static_cast<uint32_t>(static_cast<uint16_t>(c1)) << 16)));
+}
+
 // sum |a[1..10]| (at most 10 * 32768).
 static inline int32_t fed_back_taps_avx2(const Word16* a) {
     const __m256i first = _mm256_cvtepu16_epi32(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1))));
