@@ -8,24 +8,11 @@
 #ifndef BRENVO_BASIC_OP_H
 #define BRENVO_BASIC_OP_H
 
+#include "plain_arith.h"
+
 namespace brenvo {
 
 namespace detail {
-
-// Arithmetic right shift, 0 <= n <= 31, without implementation-defined behaviour.
-inline Word32 asr(Word32 x, int n) { return x >= 0 ? (x >> n) : ~((~x) >> n); }
-
-// The low 16 bits of x read as a signed value.
-inline Word16 low16(Word32 x) {
-    return static_cast<Word16>((x & 0x7fff) - (x & 0x8000));
-}
-
-// x modulo 2^32 read as a signed value.
-inline Word32 wrap32(int64_t x) {
-    const UWord32 u = static_cast<UWord32>(x);
-    return u <= 0x7fffffffu ? static_cast<Word32>(u)
-                            : static_cast<Word32>(u - 0x80000000u) + MIN_32;
-}
 
 inline int count_leading_zeros(UWord32 x) {  // x != 0
 #if defined(__GNUC__) || defined(__clang__)

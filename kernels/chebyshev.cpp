@@ -98,7 +98,6 @@ void root_search(OperatorContext& op, Cheb cheb, Word16 lsp[], const Word16 old_
 // would only step over those points.
 template <typename Cheb, typename Mids, typename Unchanged>
 Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[], const Word16 old_lsp[]) {
-    auto saturated16 = [](int32_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); };
     // The sign of L_mult(a, b), whose only saturation (-32768 * -32768) keeps it.
     auto not_positive = [](Word16 a, Word16 b) { return static_cast<int32_t>(a) * b <= 0; };
     int nf = 0;
@@ -147,8 +146,8 @@ Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[]
                 step(xmid, cheb(ip, -1, xmid));
             }
         }
-        const Word16 x = saturated16(xhigh - xlow);
-        Word16 y = saturated16(yhigh - ylow);
+        const Word16 x = detail::clamp16(xhigh - xlow);
+        Word16 y = detail::clamp16(yhigh - ylow);
         Word16 xint = xlow;
         if (y != 0) {
             const Word16 sign = y;
@@ -160,7 +159,7 @@ Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[]
             y = detail::low16(detail::asr(2 * x * inverse, 20 - exp));  // slope in Q11
             if (sign < 0) y = y == MIN_16 ? MAX_16 : static_cast<Word16>(-y);  // negate
             const Word32 t0 = ylow == MIN_16 && y == MIN_16 ? MAX_32 : 2 * ylow * y;  // L_mult
-            xint = saturated16(xlow - detail::low16(detail::asr(t0, 11)));
+            xint = detail::clamp16(xlow - detail::low16(detail::asr(t0, 11)));
         }
         lsp[nf] = xint;
         xlow = xint;

@@ -10,8 +10,6 @@ namespace {
 
 constexpr Word16 TAMED_PITCH_LIMIT = 16383;  // Q14: tamed quantized pitch gains stay below
 
-int32_t asr15(int32_t x) { return x >= 0 ? x >> 15 : ~(~x >> 15); }
-
 // L_add(a, b); out tells whether it saturated.
 int32_t add_saturating(int32_t a, int32_t b, bool& out) {
     const int64_t v = int64_t{a} + b;
@@ -22,7 +20,7 @@ int32_t add_saturating(int32_t a, int32_t b, bool& out) {
 // Mpy_32_16(hi, lo, n) = L_mult(hi, n) + 2 mult(lo, n) for lo 0..32767 and
 // |n| <= 22215 (every gain product of the search): neither step can
 // saturate, as |2 hi n| + 2 |n| < 2^31.
-int32_t mpy_32_16(int32_t hi, int32_t lo, int32_t n) { return 2 * hi * n + 2 * asr15(lo * n); }
+int32_t mpy_32_16(int32_t hi, int32_t lo, int32_t n) { return 2 * hi * n + 2 * detail::asr(lo * n, 15); }
 
 }  // namespace
 
@@ -101,10 +99,10 @@ void gain_search_scalar(const Word16* coeff, const Word16* coeff_lo, Word16 gcod
                 continue;
             }
             const int32_t tmp = (gbk1[r1][1] + gbk2[r2][1]) >> 1;
-            const int32_t g_code = asr15(gcode0 * tmp);
+            const int32_t g_code = detail::asr(gcode0 * tmp, 15);
             const int32_t g2_pitch = (g_pitch * g_pitch) >> 15;
             const int32_t g2_code = (g_code * g_code) >> 15;
-            const int32_t g_pit_cod = asr15(g_code * g_pitch);
+            const int32_t g_pit_cod = detail::asr(g_code * g_pitch, 15);
 
             bool add;
             int32_t dist = add_saturating(mpy_32_16(coeff[0], coeff_lo[0], g2_pitch),

@@ -98,11 +98,10 @@ Word16 lsp_select_half_reference(const Word16* rbuf, const Word16* row, const Wo
 
 Word16 lsp_select_half_scalar(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
                               int lo, int hi, Word32& overflow) {
-    auto saturate = [](int32_t t) { return t > MAX_16 ? MAX_16 : t < MIN_16 ? MIN_16 : t; };
     int32_t buf[M];
     for (int j = lo; j < hi; j++) {
         if (wegt[j] < 0) return lsp_select_half_reference(rbuf, row, wegt, cb2, lo, hi, overflow);
-        buf[j] = saturate(rbuf[j] - row[j]);
+        buf[j] = detail::clamp16(rbuf[j] - row[j]);
     }
     uint32_t best = kLspDistanceCap + 1;  // above every capped sum: row 0 is taken
     uint32_t capped = 0;
@@ -110,9 +109,9 @@ Word16 lsp_select_half_scalar(const Word16* rbuf, const Word16* row, const Word1
     for (int k = 0; k < NC1; k++) {
         uint64_t s = 0;
         for (int j = lo; j < hi; j++) {
-            const int32_t t = saturate(buf[j] - cb2[k][j]);
+            const int32_t t = detail::clamp16(buf[j] - cb2[k][j]);
             const int32_t p = wegt[j] * t;
-            s += static_cast<uint32_t>(t * (p >= 0 ? p >> 15 : ~(~p >> 15)));
+            s += static_cast<uint32_t>(t * detail::asr(p, 15));
         }
         capped = s < kLspDistanceCap ? static_cast<uint32_t>(s) : kLspDistanceCap;
         if (capped < best) {

@@ -57,7 +57,6 @@ void lsp_weights_reference(const Word16* flsp, Word16* wegt, Word32& overflow) {
 }
 
 void lsp_weights_scalar(const Word16* flsp, Word16* wegt, Word32& overflow) {
-    auto saturated16 = [](int32_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); };
     // extract_h(L_shl(p, shift)) of a product p >= 0 below 2^31: p << shift
     // saturates to MAX_32 (high half 32767) from 2^31 on.
     auto high_shifted = [](int64_t p, int shift) {
@@ -65,9 +64,9 @@ void lsp_weights_scalar(const Word16* flsp, Word16* wegt, Word32& overflow) {
         return static_cast<Word16>(s > MAX_32 ? MAX_16 : s >> 16);
     };
     Word16 buf[M];
-    buf[0] = saturated16(flsp[1] - (PI04 + 8192));
-    for (int i = 1; i < M - 1; i++) buf[i] = saturated16(saturated16(flsp[i + 1] - flsp[i - 1]) - 8192);
-    buf[M - 1] = saturated16((PI92 - 8192) - flsp[M - 2]);
+    buf[0] = detail::clamp16(flsp[1] - (PI04 + 8192));
+    for (int i = 1; i < M - 1; i++) buf[i] = detail::clamp16(detail::clamp16(flsp[i + 1] - flsp[i - 1]) - 8192);
+    buf[M - 1] = detail::clamp16((PI92 - 8192) - flsp[M - 2]);
 
     int32_t largest = 0;
     for (int i = 0; i < M; i++) {
@@ -107,35 +106,18 @@ void lsp_tdist_reference(const Word16* wegt, const Word16* buf, Word32* L_tdist,
 
 void lsp_tdist_scalar(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
                       const Word16* fgm_sum, Word32& overflow) {
-    auto floor_shift = [](int64_t v, int n) { return v >= 0 ? v >> n : ~(~v >> n); };
-    // L_mult: 2 a b, saturating (and setting the flag) only for -32768 * -32768.
-    auto doubled = [](int32_t a, int32_t b, Word32& flag) {
-        if (a * b == 0x40000000) {
-            flag = 1;
-            return int64_t{MAX_32};
-        }
-        return int64_t{2} * a * b;
-    };
-    auto saturated32 = [](int64_t v, Word32& flag) {
-        if (v > MAX_32 || v < MIN_32) {
-            flag = 1;
-            return static_cast<int64_t>(v > MAX_32 ? MAX_32 : MIN_32);
-        }
-        return v;
-    };
     Word32 flag = overflow;
     int64_t total = 0;
     for (int j = 0; j < M; j++) {
         // sub and then mult write the flag, so mult's write is the one left;
         // the operators after them only set it.
-        const int32_t d = buf[j] - rbuf[j];
-        const int32_t t = d > MAX_16 ? MAX_16 : d < MIN_16 ? MIN_16 : d;
-        const int64_t m = floor_shift(int64_t{t} * fgm_sum[j], 15);
-        const int32_t tmp = static_cast<int32_t>(m > MAX_16 ? MAX_16 : m);  // only -32768 * -32768 saturates
+        const Word16 t = detail::clamp16(buf[j] - rbuf[j]);
+        const int64_t m = detail::asr64(int64_t{t} * fgm_sum[j], 15);
+        const Word16 tmp = detail::clamp16(m);  // only -32768 * -32768 saturates
         flag = m != tmp ? 1 : 0;
-        const int64_t shifted = saturated32(doubled(wegt[j], tmp, flag) * 16, flag);  // L_shl(, 4)
-        const int32_t tmp2 = static_cast<int32_t>(floor_shift(shifted, 16));
-        total = saturated32(total + doubled(tmp2, tmp, flag), flag);
+        const Word32 shifted = detail::saturate32(int64_t{detail::doubled_product(wegt[j], tmp, flag)} * 16, flag);  // L_shl(, 4)
+        const Word16 tmp2 = static_cast<Word16>(detail::asr(shifted, 16));
+        total = detail::saturate32(total + detail::doubled_product(tmp2, tmp, flag), flag);
     }
     *L_tdist = static_cast<Word32>(total);
     overflow = flag;

@@ -15,6 +15,7 @@
 #ifndef BRENVO_SUBFRAME_SEARCH_CODEBOOK_H
 #define BRENVO_SUBFRAME_SEARCH_CODEBOOK_H
 
+#include "plain_arith.h"
 #include "subframe_search.h"
 
 namespace brenvo {
@@ -52,7 +53,6 @@ struct Winner {
     int32_t sq, alp, ps;
 };
 
-static inline int32_t asr(int32_t x, int n) { return x >= 0 ? x >> n : ~(~x >> n); }
 
 // The search's view of dn and rr after the signs: magnitudes per track
 // (track t's position index c is position t + 5c) and the diagonals.
@@ -83,7 +83,7 @@ static inline Winner best_in_order(const Candidates& k) {
             const int32_t sum = k.ps1[r] + k.dn[c];
             const int32_t ps2 = sum > MAX_16 ? MAX_16 : sum;
             const int32_t sq2 = (ps2 * ps2) >> 15;
-            const int32_t alp_16 = asr(k.alp1[r] + k.row[r][c] * (1 << k.shift) + k.fixed[c] + 32768, 16);
+            const int32_t alp_16 = detail::asr(k.alp1[r] + k.row[r][c] * (1 << k.shift) + k.fixed[c] + 32768, 16);
             if (beats(w.sq, w.alp, sq2, alp_16)) w = {true, r, c, sq2, alp_16, ps2};
         }
     }
@@ -110,7 +110,7 @@ struct ScalarSteps {
                 const Word16 na = negative[blk.a + STEP * r];
                 for (int c = 0; c < NB_POS; c++, p++) {
                     const int32_t v = na == negative[blk.b + STEP * c] ? MAX_16 : MIN_16;
-                    const int32_t product = asr(*p * v, 15);
+                    const int32_t product = detail::asr(*p * v, 15);
                     *p = static_cast<Word16>(product > MAX_16 ? MAX_16 : product);
                 }
             }
@@ -165,7 +165,7 @@ struct ScalarSteps {
         for (int c = 0; c < NB_POS; c++) {
             const int32_t t = s.b_f0.at(c, s.f0 / STEP) * 16384 + s.b_f1.at(c, s.f1 / STEP) * 16384 +
                               tr.diag[s.tb][c] * 8192;
-            k.fixed[c] = asr(t + 32768, 16) * 32768;
+            k.fixed[c] = detail::asr(t + 32768, 16) * 32768;
             k.dn[c] = tr.dn[s.tb][c];
         }
         for (int a = 0; a < NB_POS; a++) {

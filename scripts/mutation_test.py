@@ -269,10 +269,10 @@ FAULTS = [
     ("LSP weights fast path: the add of 1.0 wraps", "kernels/lsp_weights.cpp",
      "            w = t + 2048 > MAX_16 ? MAX_16 : t + 2048;", "            w = t + 2048;"),
     ("LSP distance fast path: sub's flag kept after mult wrote its own", "kernels/lsp_weights.cpp",
-     "        flag = m != tmp ? 1 : 0;", "        flag = (d != t || m != tmp) ? 1 : 0;"),
+     "        flag = m != tmp ? 1 : 0;", "        flag = (t != buf[j] - rbuf[j] || m != tmp) ? 1 : 0;"),
     ("LSP distance fast path: the L_mac chain wraps instead of saturating", "kernels/lsp_weights.cpp",
-     "        total = saturated32(total + doubled(tmp2, tmp, flag), flag);",
-     "        total = static_cast<int32_t>(total + doubled(tmp2, tmp, flag));"),
+     "        total = detail::saturate32(total + detail::doubled_product(tmp2, tmp, flag), flag);",
+     "        total = detail::wrap32(total + detail::doubled_product(tmp2, tmp, flag));"),
 
     # ---- decoder and shared filters, round six ----
     ("high-pass fast: a sum past the window kept (fallback never taken)", "kernels/high_pass.cpp",

@@ -1,0 +1,63 @@
+// Plain integer stand-ins for the operators' shifts and saturation, with no
+// codec state: the fast paths use them with the overflow flag in a local.
+// Instruction-set files may include this header (it needs only the types).
+#ifndef BRENVO_PLAIN_ARITH_H
+#define BRENVO_PLAIN_ARITH_H
+
+#include <cstdint>
+
+#include "g729a_types.h"
+
+namespace brenvo {
+namespace detail {
+
+// Arithmetic right shift, 0 <= n <= 31, without implementation-defined behaviour.
+inline Word32 asr(Word32 x, int n) { return x >= 0 ? (x >> n) : ~((~x) >> n); }
+
+// The low 16 bits of x read as a signed value.
+inline Word16 low16(Word32 x) {
+    return static_cast<Word16>((x & 0x7fff) - (x & 0x8000));
+}
+
+// x modulo 2^32 read as a signed value.
+inline Word32 wrap32(int64_t x) {
+    const UWord32 u = static_cast<UWord32>(x);
+    return u <= 0x7fffffffu ? static_cast<Word32>(u)
+                            : static_cast<Word32>(u - 0x80000000u) + MIN_32;
+}
+
+// floor(x / 2^n) of a 64-bit value, 0 <= n <= 63.
+inline int64_t asr64(int64_t x, int n) { return x >= 0 ? (x >> n) : ~((~x) >> n); }
+
+// Plain stand-ins for the operators' saturation, for fast paths that keep the
+// flag in a local: clamp16 never touches a flag; saturate16/saturate32 and
+// doubled_product set it on saturation only (as L_add, L_mac or L_mult do).
+inline Word16 clamp16(int64_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); }
+
+inline Word16 saturate16(int64_t v, Word32& flag) {
+    if (v > MAX_16 || v < MIN_16) flag = 1;
+    return clamp16(v);
+}
+
+inline Word32 saturate32(int64_t v, Word32& flag) {
+    if (v > MAX_32 || v < MIN_32) {
+        flag = 1;
+        return v > 0 ? MAX_32 : MIN_32;
+    }
+    return static_cast<Word32>(v);
+}
+
+// L_mult: 2 a b, which saturates only for -32768 * -32768.
+inline Word32 doubled_product(Word16 a, Word16 b, Word32& flag) {
+    const Word32 p = static_cast<Word32>(a) * b;
+    if (p == 0x40000000) {
+        flag = 1;
+        return MAX_32;
+    }
+    return 2 * p;
+}
+
+}  // namespace detail
+}  // namespace brenvo
+
+#endif
