@@ -173,15 +173,10 @@ void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir
 
 void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                       int output_shift, HighPassMemory& mem, Word32& overflow) {
-    const auto largest = [](const Word16* in, int count) {
-        int32_t x_max = 0;
-        for (int k = 0; k < count; k++) x_max = x_max > magnitude(in[k]) ? x_max : magnitude(in[k]);
-        return x_max;
-    };
     const auto fir = [b](const Word16* in, int n, int32_t bias, int32_t* out) {
         for (int k = 0; k < n; k++) out[k] = in[k + 2] * b[0] + in[k + 1] * b[1] + in[k] * b[2] + bias;
     };
-    high_pass_blocks<0>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest, fir);
+    high_pass_blocks<0>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest_magnitude, fir);
 }
 
 }  // namespace brenvo
