@@ -14,6 +14,9 @@ constexpr int kLanes = 8;  // delays searched at once (the decoder searches 7) p
 
 __m256i load16(const Word16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 __m256i load8(const Word16* p) { return _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+// p[k] >> 2 (shr): the search's quarter-scaled input.
+__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 2); }
+__m256i quarter8(const Word16* p) { return _mm256_srai_epi16(load8(p), 2); }
 
 // Eight vectors of 8 lanes to their eight sums, in order.
 __m256i sums_of(const __m256i* v) {
@@ -25,11 +28,12 @@ __m256i sums_of(const __m256i* v) {
 // The search when no lane of any energy product pair or window sum reaches
 // 2^27: every pair then adds without wrapping, each window's energy stays
 // below 8 * 2^27 = 2^30, which is the scalar version's bound, and every
-// partial correlation within it; the portable search otherwise.
+// partial correlation within it; the portable search otherwise. The
+// correlations are of s >> 2, scaled as each vector is loaded.
 PitchPostSearch search(const Word16* s, Word16 t0_min, Word16 t0_max, Word32& overflow) {
     const int delays = t0_max - t0_min + 1;
     if (delays < 1 || delays > kLanes - 1) return pit_pst_search_scalar(s, t0_min, t0_max, overflow);
-    const __m256i x0 = load16(s), x1 = load16(s + 16), x2 = load8(s + 32);
+    const __m256i x0 = quarter16(s), x1 = quarter16(s + 16), x2 = quarter8(s + 32);
     __m256i corr[kLanes], energy[kLanes];
     __m256i seen = _mm256_setzero_si256();
     const auto window_energy = [&seen](__m256i a, __m256i b, __m256i c) {
@@ -41,7 +45,7 @@ PitchPostSearch search(const Word16* s, Word16 t0_min, Word16 t0_max, Word32& ov
     for (int d = 0; d < kLanes - 1; d++) {
         if (d < delays) {
             const Word16* y = s - (t0_min + d);
-            const __m256i y0 = load16(y), y1 = load16(y + 16), y2 = load8(y + 32);
+            const __m256i y0 = quarter16(y), y1 = quarter16(y + 16), y2 = quarter8(y + 32);
             corr[d] = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(x0, y0), _mm256_madd_epi16(x1, y1)),
                                        _mm256_madd_epi16(x2, y2));
             energy[d] = window_energy(y0, y1, y2);
@@ -88,8 +92,7 @@ __m256i mult(__m256i g, __m256i x) {
 
 // As the scalar version: adds saturate lane by lane, the flag is whether the
 // last sample's add saturated.
-void pit_pst_filt_avx2(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                       Word16* signal_pst, Word32& overflow) {
+void pit_pst_filt_avx2(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst, Word32& overflow) {
     const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
                           Word32& flag) {
         const __m256i vg0 = _mm256_set1_epi16(g0), vgain = _mm256_set1_epi16(gain);
@@ -103,7 +106,7 @@ void pit_pst_filt_avx2(const Word16* signal, const Word16* scal_sig, Word16 t0_m
         const __m128i same = _mm_cmpeq_epi16(last, _mm256_castsi256_si128(_mm256_add_epi16(a, b)));
         flag = _mm_extract_epi16(same, 7) == 0;
     };
-    pit_pst_filt_with(search, weigh, signal, scal_sig, t0_min, t0_max, signal_pst, overflow);
+    pit_pst_filt_with(search, weigh, signal, t0_min, t0_max, signal_pst, overflow);
 }
 
 }  // namespace brenvo

@@ -294,6 +294,10 @@ FAULTS = [
      "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
     ("Weight_Az avx2: gamma -32768 taken as safe", "kernels/weight_az_avx2.cpp",
      "    if (gamma == MIN_16 || m != M) {", "    if (m != M) {"),
+    # ---- decoder filters, round seven ----
+    ("pitch post-filter avx2: the delayed windows searched at half scale, not a quarter", "kernels/pit_pst_filt_avx2.cpp",
+     "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 2); }",
+     "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 1); }"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
