@@ -298,6 +298,8 @@ FAULTS = [
     ("pitch post-filter avx2: the delayed windows searched at half scale, not a quarter", "kernels/pit_pst_filt_avx2.cpp",
      "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 2); }",
      "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 1); }"),
+    ("high-pass fast: the output filter run with the input filter's poles", "kernels/high_pass.cpp",
+     "high_pass_block_shifts<2, 4, OutputPoles>", "high_pass_block_shifts<2, 4, InputPoles>"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
