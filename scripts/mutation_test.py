@@ -182,7 +182,7 @@ FAULTS = [
      "j + 8 <= L_subfr && s.largest <= s.cap;", "j + 8 <= L_subfr;"),
     # ---- shared filters, round three ----
     ("Syn_filt avx2: a step past the cap kept, not made again", "kernels/syn_filt_avx2.cpp",
-     "            if (!_mm256_testz_si256(beyond, beyond)) break;", "            (void)beyond;"),
+     "            if (!_mm256_testz_si256(beyond, beyond)) return false;", "            (void)beyond;"),
     ("Syn_filt avx2: the memory left out of the bound", "kernels/syn_filt_avx2.cpp",
      "    if (largest_magnitude_avx2(mem, M) <= cap) {", "    if (cap >= 0) {"),
     ("Pred_lt_3 avx2: steps run past the bound", "kernels/pred_lt3_avx2.cpp",
@@ -300,6 +300,8 @@ FAULTS = [
      "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 1); }"),
     ("high-pass fast: the output filter run with the input filter's poles", "kernels/high_pass.cpp",
      "high_pass_block_shifts<2, 4, OutputPoles>", "high_pass_block_shifts<2, 4, InputPoles>"),
+    ("Syn_filt avx2: the last step's inputs taken one sample early", "kernels/syn_filt_avx2.cpp",
+     "b < 2 * count ? b + 2 * (8 - count) : -1", "b < 2 * count ? b + 2 * (7 - count) : -1"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
