@@ -185,7 +185,12 @@ const KernelTable& choose();
 // one load.
 inline const KernelTable& kernels() {
     const KernelTable* table = kernel_choice::chosen.load(std::memory_order_acquire);
-    return table != nullptr ? *table : kernel_choice::choose();
+#if defined(__GNUC__) || defined(__clang__)
+    if (__builtin_expect(table != nullptr, 1)) return *table;
+#else
+    if (table != nullptr) return *table;
+#endif
+    return kernel_choice::choose();
 }
 
 // Level of kernels().
