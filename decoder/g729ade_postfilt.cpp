@@ -1,5 +1,7 @@
 // Adaptive post-filter, per 40-sample subframe: pitch post-filter on the
 // residual of A(z/0.55), tilt compensation, 1/A(z/0.70), gain control.
+#include <cstring>
+
 #include "G729ADecoder.h"
 #include "kernels.h"
 #include "operator_context.h"
@@ -57,8 +59,8 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         pit_pst_filt(res2, t0_min, t0_max, res2_pst);
 
         // Tilt: first correlation coefficient of the impulse response of Ap3/Ap4.
-        Copy(Ap3, h, MP1);
-        Set_zero(&h[MP1], L_H - MP1);
+        std::memcpy(h, Ap3, sizeof(Ap3));
+        std::memset(&h[MP1], 0, sizeof(Word16) * (L_H - MP1));
         Syn_filt(Ap4, h, h, L_H, &h[MP1], 0);
 
         Word32 r[2];
@@ -81,10 +83,15 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         agc(&syn[i_subfr], &syn_pst[i_subfr], L_SUBFR);
     }
 
-    Copy(&res2_buf[L_FRAME], res2_buf, PIT_MAX);
+    // The last PIT_MAX samples of the residual to the front, in two copies
+    // that do not overlap (L_FRAME < PIT_MAX < 2 L_FRAME). Fixed sizes, so
+    // the compiler writes these copies inline.
+    static_assert(L_FRAME < PIT_MAX && PIT_MAX < 2 * L_FRAME, "history shift in two copies");
+    std::memcpy(res2_buf, &res2_buf[L_FRAME], sizeof(Word16) * L_FRAME);
+    std::memcpy(&res2_buf[L_FRAME], &res2_buf[2 * L_FRAME], sizeof(Word16) * (PIT_MAX - L_FRAME));
 
-    Copy(&syn[L_FRAME - M], &syn[-M], M);
-    Copy(syn_pst, syn, L_FRAME);
+    std::memcpy(&syn[-M], &syn[L_FRAME - M], sizeof(Word16) * M);
+    std::memcpy(syn, syn_pst, sizeof(syn_pst));
 }
 
 // Long-term post-filter of one subframe (a kernel, kernels/pit_pst_filt.cpp).
