@@ -29,7 +29,9 @@ __m256i sums_of(const __m256i* v) {
 // 2^27: every pair then adds without wrapping, each window's energy stays
 // below 8 * 2^27 = 2^30, which is the scalar version's bound, and every
 // partial correlation within it; the portable search otherwise. The
-// correlations are of s >> 2, scaled as each vector is loaded.
+// correlations are of s >> 2, scaled as each vector is loaded. A window sum
+// lane adds three pairs of squares, each at most 2 * 8192^2 = 2^27, without
+// wrapping, so it alone reaches 2^27 when any of its pairs does.
 PitchPostSearch search(const Word16* s, Word16 t0_min, Word16 t0_max, Word32& overflow) {
     const int delays = t0_max - t0_min + 1;
     if (delays < 1 || delays > kLanes - 1) return pit_pst_search_scalar(s, t0_min, t0_max, overflow);
@@ -39,9 +41,10 @@ PitchPostSearch search(const Word16* s, Word16 t0_min, Word16 t0_max, Word32& ov
     const auto window_energy = [&seen](__m256i a, __m256i b, __m256i c) {
         const __m256i aa = _mm256_madd_epi16(a, a), bb = _mm256_madd_epi16(b, b), cc = _mm256_madd_epi16(c, c);
         const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(aa, bb), cc);
-        seen = _mm256_or_si256(seen, _mm256_or_si256(_mm256_or_si256(aa, bb), _mm256_or_si256(cc, sum)));
+        seen = _mm256_or_si256(seen, sum);
         return sum;
     };
+#pragma GCC unroll 7
     for (int d = 0; d < kLanes - 1; d++) {
         if (d < delays) {
             const Word16* y = s - (t0_min + d);
