@@ -61,23 +61,43 @@ PitchPostSearch search(const Word16* s, Word16 t0_min, Word16 t0_max, Word32& ov
     if (!_mm256_testz_si256(seen, _mm256_set1_epi32(~((1 << 27) - 1))))
         return pit_pst_search_scalar(s, t0_min, t0_max, overflow);
 
-    alignas(32) int32_t c[kLanes], e[kLanes];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(c), sums_of(corr));
+    // The delays in order keep the first largest 2c (L_sub(corr, cor_max) > 0
+    // from cor_max = MIN_32), and L_sub sets the flag when the difference
+    // leaves 32 bits. With M_d the largest 2c before delay d (MIN_32 before
+    // the first): delay d takes over exactly when 2c_d > M_d, so the one kept
+    // is the last that does; and 2c_d - M_d (|2c| < 2^31) leaves 32 bits
+    // exactly when its wrapped difference has the other sign than 2c_d while
+    // 2c_d and M_d differ in sign.
+    alignas(32) int32_t cd[kLanes], e[kLanes];
+    const __m256i doubled = _mm256_slli_epi32(sums_of(corr), 1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cd), doubled);
     _mm256_store_si256(reinterpret_cast<__m256i*>(e), sums_of(energy));
-    PitchPostSearch found;
-    found.cor_max = MIN_32;
-    found.t0 = t0_min;
-    int best = 0;
+    const __m256i lowest = _mm256_set1_epi32(MIN_32);
+    // Lane k takes lane k - n (n = 1, 2, 4), MIN_32 below n.
+    const auto up1 = [lowest](__m256i v) {
+        return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6)), lowest, 0x01);
+    };
+    const auto up2 = [lowest](__m256i v) {
+        return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 0, 1, 2, 3, 4, 5)), lowest, 0x03);
+    };
+    const auto up4 = [lowest](__m256i v) {
+        return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 3)), lowest, 0x0f);
+    };
+    __m256i running = _mm256_max_epi32(doubled, up1(doubled));
+    running = _mm256_max_epi32(running, up2(running));
+    running = _mm256_max_epi32(running, up4(running));
+    const __m256i before = up1(running);  // M_d
+    const __m256i searched = _mm256_cmpgt_epi32(_mm256_set1_epi32(delays), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i takes = _mm256_and_si256(_mm256_cmpgt_epi32(doubled, before), searched);
+    const __m256i diff = _mm256_sub_epi32(doubled, before);
+    const __m256i leaves = _mm256_and_si256(
+        _mm256_and_si256(_mm256_xor_si256(doubled, before), _mm256_xor_si256(doubled, diff)), searched);
     Word32 flag = overflow;
-    for (int d = 0; d < delays; d++) {
-        const int32_t cd = 2 * c[d];
-        const int64_t diff = static_cast<int64_t>(cd) - found.cor_max;  // L_sub's flag and sign
-        if (diff > MAX_32 || diff < MIN_32) flag = 1;
-        if (diff > 0) {
-            found.cor_max = cd;
-            best = d;
-        }
-    }
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(leaves)) != 0) flag = 1;
+    // Delay 0 always takes over (2c > MIN_32), so the mask is not empty.
+    const int best = 31 - __builtin_clz(static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(takes))));
+    PitchPostSearch found;
+    found.cor_max = cd[best];
     found.t0 = static_cast<Word16>(t0_min + best);
     found.ener = 1 + 2 * e[best];
     found.ener0 = 1 + 2 * e[kLanes - 1];
