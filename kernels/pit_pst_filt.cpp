@@ -92,6 +92,57 @@ bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* s
     return true;
 }
 
+// The reference's operators on values they cannot saturate, written out:
+// cor_max, ener and ener0 shifted left by the norm of the largest stay
+// within 32 bits; only round can saturate (from 0x7fff8000 on), and it only
+// sets the flag. Products of non-negative 16-bit values and their difference
+// stay within 32 bits. A voiced subframe ends with sub/add, which write 0.
+bool pit_pst_gains_plain(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0,
+                         Word16& gain, Word32& overflow) {
+    // ener and ener0 are chains of squares from 1, so at least 1.
+    if (found.ener < 1 || found.ener0 < 1) return pit_pst_gains(found, signal, signal_pst, g0, gain, overflow);
+    Word32 flag = overflow;
+    const int32_t cor_max = found.cor_max < 0 ? 0 : found.cor_max;
+    int32_t top = cor_max > found.ener ? cor_max : found.ener;
+    if (found.ener0 > top) top = found.ener0;
+    const int j = detail::count_leading_zeros(static_cast<UWord32>(top)) - 1;  // norm_l
+    const auto rounded = [j, &flag](int32_t x) {  // round(L_shl(x, j)), 0 <= x <= top
+        const int64_t v = (static_cast<int64_t>(x) << j) + 0x8000;
+        if (v > MAX_32) {
+            flag = 1;
+            return MAX_16;
+        }
+        return static_cast<Word16>(v >> 16);
+    };
+    int32_t cmax = rounded(cor_max), en = rounded(found.ener);
+    const int32_t en0 = rounded(found.ener0);
+
+    if (2 * cmax * cmax - en * en0 < 0) {  // L_sub(L_mult(cmax, cmax), L_shr(L_mult(en, en0), 1))
+        std::memmove(signal_pst, signal, sizeof(Word16) * L_SUBFR);
+        overflow = flag;
+        return false;
+    }
+    if (cmax > en) {
+        BRENVO_RARE_PATH(PitchPostGainAboveOne);
+        g0 = INV_GAMMAP;
+        gain = GAMMAP_2;
+    } else {
+        cmax = ((cmax * GAMMAP) >> 15) >> 1;  // shr(mult(cmax, GAMMAP), 1), cmax >= 0
+        en >>= 1;
+        const int32_t i = cmax + en;  // at most 2 * 16383
+        if (i > 0) {
+            // div_s(cmax, i), 0 <= cmax <= i
+            gain = static_cast<Word16>(cmax == i ? MAX_16 : (cmax << 15) / i);
+            g0 = static_cast<Word16>(32767 - gain);
+        } else {
+            g0 = 32767;
+            gain = 0;
+        }
+    }
+    overflow = 0;
+    return true;
+}
+
 void pit_pst_filt_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst,
                             Word32& overflow) {
     const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
@@ -104,7 +155,7 @@ void pit_pst_filt_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, 
         }
         flag = op.overflow_flag;
     };
-    pit_pst_filt_with(pit_pst_search_reference, weigh, signal, t0_min, t0_max, signal_pst, overflow);
+    pit_pst_filt_with(pit_pst_search_reference, pit_pst_gains, weigh, signal, t0_min, t0_max, signal_pst, overflow);
 }
 
 // Every window's energy E = sum s^2 (the current subframe's and each
@@ -167,7 +218,7 @@ void pit_pst_filt_scalar(const Word16* signal, Word16 t0_min, Word16 t0_max, Wor
         }
         flag = saturated;
     };
-    pit_pst_filt_with(pit_pst_search_scalar, weigh, signal, t0_min, t0_max, signal_pst, overflow);
+    pit_pst_filt_with(pit_pst_search_scalar, pit_pst_gains_plain, weigh, signal, t0_min, t0_max, signal_pst, overflow);
 }
 
 }  // namespace brenvo

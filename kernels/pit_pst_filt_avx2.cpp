@@ -129,7 +129,7 @@ void pit_pst_filt_avx2(const Word16* signal, Word16 t0_min, Word16 t0_max, Word1
         const __m128i same = _mm_cmpeq_epi16(last, _mm256_castsi256_si128(_mm256_add_epi16(a, b)));
         flag = _mm_extract_epi16(same, 7) == 0;
     };
-    pit_pst_filt_with(search, weigh, signal, t0_min, t0_max, signal_pst, overflow);
+    pit_pst_filt_with(search, pit_pst_gains_plain, weigh, signal, t0_min, t0_max, signal_pst, overflow);
 }
 
 }  // namespace brenvo

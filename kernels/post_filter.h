@@ -62,15 +62,19 @@ PitchPostSearch pit_pst_search_scalar(const Word16* signal, Word16 t0_min, Word1
 // it copies from signal to signal_pst unfiltered.
 bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0, Word16& gain,
                    Word32& overflow);
+// The same in plain arithmetic (the fast versions' weights).
+bool pit_pst_gains_plain(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0,
+                         Word16& gain, Word32& overflow);
 
-// Every version's shape: search, weights, then (voiced only) the weighted sum
-// weigh(signal, delayed, g0, gain, signal_pst, overflow) over 40 samples.
-template <class Search, class Weigh>
-inline void pit_pst_filt_with(Search search, Weigh weigh, const Word16* signal, Word16 t0_min, Word16 t0_max,
-                              Word16* signal_pst, Word32& overflow) {
+// Every version's shape: search, weights (pit_pst_gains or its plain
+// version), then (voiced only) the weighted sum weigh(signal, delayed, g0,
+// gain, signal_pst, overflow) over 40 samples.
+template <class Search, class Gains, class Weigh>
+inline void pit_pst_filt_with(Search search, Gains gains, Weigh weigh, const Word16* signal, Word16 t0_min,
+                              Word16 t0_max, Word16* signal_pst, Word32& overflow) {
     const PitchPostSearch found = search(signal, t0_min, t0_max, overflow);
     Word16 g0, gain;
-    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
+    if (!gains(found, signal, signal_pst, g0, gain, overflow)) return;
     weigh(signal, signal - found.t0, g0, gain, signal_pst, overflow);
 }
 

@@ -301,6 +301,8 @@ FAULTS = [
      "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 1); }"),
     ("high-pass fast: the output filter run with the input filter's poles", "kernels/high_pass.cpp",
      "high_pass_block_shifts<2, 4, OutputPoles>", "high_pass_block_shifts<2, 4, InputPoles>"),
+    ("pitch post-filter fast weights: a round from 0x7fff8000 taken as unsaturated", "kernels/pit_pst_filt.cpp",
+     "        if (v > MAX_32) {", "        if (v > int64_t{MAX_32} + 1) {"),
     ("Syn_filt avx2: the last step's inputs taken one sample early", "kernels/syn_filt_avx2.cpp",
      "b < 2 * count ? b + 2 * (8 - count) : -1", "b < 2 * count ? b + 2 * (7 - count) : -1"),
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level_check.h"
+#include "post_filter.h"
 #include "random_words.h"
 
 using brenvo::KernelTable;
@@ -97,6 +98,45 @@ TEST(PitPstFilt, BoundEdgesAndSaturationMatchReference) {
         for (int i = 0; i < kLength; i++) signal[i] = static_cast<Word16>(4 * c.quarter[i]);
         expect_pit_pst_matches(c.name, signal, c.t0_min, c.t0_max);
     }
+}
+
+// The fast versions' weights against the operators', from search results
+// built for the edges: rounds that saturate (0x7fff8000 and up, voiced and
+// unvoiced), a negative correlation, a gain above one, a zero sum of the
+// halved terms, energies the search cannot give (the fallback), and random
+// results over the whole range; the flag starting at 0 and at 1.
+TEST(PitPstGains, PlainMatchesTheOperators) {
+    using brenvo::PitchPostSearch;
+    std::vector<PitchPostSearch> cases = {
+        {0x7fff8000, 1, 1, 50},          {0, 0x7fff8000, 0x7fff8001, 50}, {0x7fff7fff, 0x7fff8001, 3, 50},
+        {-5, 101, 99, 50},               {0, 1, 0x40000001, 50},          {3000, 1001, 1001, 50},
+        {0x20000000, 0x20000001, 0x20000001, 50}, {0, 0, 5, 50}, {7, 5, -3, 50},
+    };
+    std::mt19937 rng(71);
+    for (int n = 0; n < 2000; n++) {
+        const int shift = static_cast<int>(rng() % 31);
+        const auto value = [&] { return static_cast<Word32>(rng() >> (1 + shift)); };
+        cases.push_back({static_cast<Word32>(value() - (rng() % 4 == 0 ? value() : 0)), value() | 1, value() | 1, 50});
+    }
+    std::vector<Word16> signal = random_words(rng, 40, 32768);
+    for (const PitchPostSearch& c : cases)
+        for (Word32 start : {0, 1}) {
+            std::vector<Word16> out_ref(40, 0x5555), out_plain(40, 0x5555);
+            Word16 g0_ref = -1, gain_ref = -1, g0_plain = -1, gain_plain = -1;
+            Word32 flag_ref = start, flag_plain = start;
+            const bool voiced_ref = brenvo::pit_pst_gains(c, signal.data(), out_ref.data(), g0_ref, gain_ref, flag_ref);
+            const bool voiced_plain =
+                brenvo::pit_pst_gains_plain(c, signal.data(), out_plain.data(), g0_plain, gain_plain, flag_plain);
+            const std::string at = "cor_max " + std::to_string(c.cor_max) + ", ener " + std::to_string(c.ener) +
+                                   ", ener0 " + std::to_string(c.ener0) + ", flag " + std::to_string(start);
+            ASSERT_EQ(voiced_plain, voiced_ref) << at;
+            EXPECT_EQ(flag_plain, flag_ref) << at;
+            EXPECT_EQ(out_plain, out_ref) << at;
+            if (voiced_ref) {
+                EXPECT_EQ(g0_plain, g0_ref) << at;
+                EXPECT_EQ(gain_plain, gain_ref) << at;
+            }
+        }
 }
 
 void expect_agc_energy_matches(const std::string& what, const std::vector<Word16>& x) {
