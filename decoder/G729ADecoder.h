@@ -50,8 +50,7 @@ public:
     // ---- Post-filter (g729ade_postfilt.cpp) ----
     void Init_Post_Filter();
     void Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T);
-    void pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                      Word16* signal_pst);
+    void pit_pst_filt(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst);
     void preemphasis(Word16* signal, Word16 g, Word16 L);
     void agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm);
 
@@ -60,10 +59,7 @@ public:
     void Post_Process(Word16 signal[], Word16 lg);
 
     // ---- Stream state ----
-    Word16 res2_buf[PIT_MAX + L_SUBFR];       // post-filter residual: 143 past + subframe
-    Word16* res2;                             // res2_buf + 143
-    Word16 scal_res2_buf[PIT_MAX + L_SUBFR];  // the same shifted right by 2
-    Word16* scal_res2;                        // scal_res2_buf + 143
+    Word16 res2_buf[PIT_MAX + L_FRAME];       // post-filter residual: 143 past + frame
     Word16 mem_syn_pst[M];                    // short-term post-filter memory
     HighPassMemory post_mem;                  // output high-pass filter state
     Word16 old_exc[L_FRAME + L_EXC_PAST];  // excitation: 154 past + current frame

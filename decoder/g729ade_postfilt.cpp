@@ -20,11 +20,8 @@ constexpr int L_H = 22;               // impulse response length for the tilt
 }  // namespace
 
 void G729ADecoder::Init_Post_Filter() {
-    res2 = res2_buf + PIT_MAX;
-    scal_res2 = scal_res2_buf + PIT_MAX;
     Set_zero(mem_syn_pst, M);
-    Set_zero(res2_buf, PIT_MAX + L_SUBFR);
-    Set_zero(scal_res2_buf, PIT_MAX + L_SUBFR);
+    Set_zero(res2_buf, PIT_MAX + L_FRAME);
 }
 
 // syn: 80 samples in place, with the last 10 unfiltered samples of the
@@ -35,7 +32,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
     Word16 syn_pst[L_FRAME];
     Word16 Ap3[MP1], Ap4[MP1];
     Word16 h[L_H];
-    Word16 j, temp1, temp2, t0_min, t0_max;
+    Word16 temp1, temp2, t0_min, t0_max;
     const KernelTable& k = kernels();
 
     const Word16* Az = Az_4;
@@ -54,18 +51,16 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Weight_Az(Az, GAMMA2_PST, M, Ap3);
         Weight_Az(Az, GAMMA1_PST, M, Ap4);
 
+        // The frame's residual follows its PIT_MAX samples of history, so
+        // the second subframe's history is in place without a shift.
+        Word16* res2 = &res2_buf[PIT_MAX + i_subfr];
         Residu(Ap3, &syn[i_subfr], res2, L_SUBFR);
-        // shr(res2[j], 2), made in a local the compiler knows res2 cannot
-        // point into, so the loop runs on vectors where the target has them.
-        Word16 quarter[L_SUBFR];
-        for (j = 0; j < L_SUBFR; j++) quarter[j] = static_cast<Word16>(detail::asr(res2[j], 2));
-        std::memcpy(scal_res2, quarter, sizeof(quarter));
 
-        pit_pst_filt(res2, scal_res2, t0_min, t0_max, res2_pst);
+        pit_pst_filt(res2, t0_min, t0_max, res2_pst);
 
         // Tilt: first correlation coefficient of the impulse response of Ap3/Ap4.
-        Copy(Ap3, h, MP1);
-        Set_zero(&h[MP1], L_H - MP1);
+        std::memcpy(h, Ap3, sizeof(Ap3));
+        std::memset(&h[MP1], 0, sizeof(Word16) * (L_H - MP1));
         Syn_filt(Ap4, h, h, L_H, &h[MP1], 0);
 
         Word32 r[2];
@@ -86,22 +81,25 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
         Syn_filt(Ap4, res2_pst, &syn_pst[i_subfr], L_SUBFR, mem_syn_pst, 1);
 
         agc(&syn[i_subfr], &syn_pst[i_subfr], L_SUBFR);
-
-        Copy(&res2[L_SUBFR - PIT_MAX], &res2[-PIT_MAX], PIT_MAX);
-        Copy(&scal_res2[L_SUBFR - PIT_MAX], &scal_res2[-PIT_MAX], PIT_MAX);
     }
 
-    Copy(&syn[L_FRAME - M], &syn[-M], M);
-    Copy(syn_pst, syn, L_FRAME);
+    // The last PIT_MAX samples of the residual to the front, in two copies
+    // that do not overlap (L_FRAME < PIT_MAX < 2 L_FRAME). Fixed sizes, so
+    // the compiler writes these copies inline.
+    static_assert(L_FRAME < PIT_MAX && PIT_MAX < 2 * L_FRAME, "history shift in two copies");
+    std::memcpy(res2_buf, &res2_buf[L_FRAME], sizeof(Word16) * L_FRAME);
+    std::memcpy(&res2_buf[L_FRAME], &res2_buf[2 * L_FRAME], sizeof(Word16) * (PIT_MAX - L_FRAME));
+
+    std::memcpy(&syn[-M], &syn[L_FRAME - M], sizeof(Word16) * M);
+    std::memcpy(syn, syn_pst, sizeof(syn_pst));
 }
 
 // Long-term post-filter of one subframe (a kernel, kernels/pit_pst_filt.cpp).
-// signal/scal_sig have PIT_MAX samples of history before index 0; the delay
-// is searched on scal_sig (signal >> 2, headroom for the correlations), the
-// filter runs on signal.
-void G729ADecoder::pit_pst_filt(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                                Word16* signal_pst) {
-    kernels().pit_pst_filt(signal, scal_sig, t0_min, t0_max, signal_pst, overflow_flag);
+// signal has PIT_MAX samples of history before index 0; the delay
+// is searched on signal >> 2 (headroom for the correlations), the filter
+// runs on signal.
+void G729ADecoder::pit_pst_filt(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst) {
+    kernels().pit_pst_filt(signal, t0_min, t0_max, signal_pst, overflow_flag);
 }
 
 // Tilt compensation x[i] -= g*x[i-1], in place (a kernel, kernels/preemphasis.cpp);

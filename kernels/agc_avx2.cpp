@@ -59,6 +59,7 @@ Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overfl
     // repeat the recursion keeps making the same gain, so a round that runs
     // over it is still exact.
     while (i < kSubframe) {
+#pragma GCC unroll 8
         for (int k = 0; k < 8; k++) {
             g = ((g * kFac) >> 15) + g0;
             gains[i + k] = static_cast<Word16>(g);

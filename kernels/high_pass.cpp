@@ -92,17 +92,38 @@ HighPassWindow high_pass_window(const HighPassSection& section, int32_t x_max) {
 
 namespace {
 
+// The pole taps a1, a2 of a section: from the call, or fixed at compile time
+// for the codec's own two sections (the multiplies then take immediates and
+// free two registers in the block loop).
+struct CallPoles {
+    explicit CallPoles(const HighPassSection& s) : a1(s.a1), a2(s.a2) {}
+    int64_t a1, a2;
+};
+
+template <int A1, int A2>
+struct FixedPoles {
+    explicit FixedPoles(const HighPassSection&) {}
+    static constexpr int64_t a1 = A1, a2 = A2;
+    static bool match(const HighPassSection& s) { return s.a1 == A1 && s.a2 == A2; }
+};
+
+// The input filter's (a140) and the output filter's (a100) poles, Q12 and
+// Q13. A section with other poles runs the same loop on CallPoles.
+using InputPoles = FixedPoles<7807, -3733>;
+using OutputPoles = FixedPoles<15836, -7667>;
+
 // The block loop for one pair of shifts, known at compile time: SS the
 // state shift, K = state shift + output shift + 1. Two samples per step, so
 // the states trade places without moves. The loop runs on T = S - low, the
 // sum of the window's bias (in fir) and the two products: T in [0, span]
 // is the whole window check, and S's two uses take low back in one add each.
-template <int SS, int K>
+template <int SS, int K, class Poles>
 void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32_t* fir, const HighPassWindow& w,
                             const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
                             Word32& flag) {
     static_assert(SS >= 0 && K > SS && K <= 15, "shifts outside the fast window's form");
-    const int64_t a1 = section.a1, a2 = section.a2, h = w.h;
+    const Poles poles(section);
+    const int64_t a1 = poles.a1, a2 = poles.a2, h = w.h;
     const uint64_t span = w.span;
     // round(S << K) = (S 2^K + 2^15) >> 16 = (S + 2^(15-K)) >> (16-K).
     const int64_t output_bias = w.low + (int64_t{1} << (15 - K)), state_bias = w.low * (int64_t{1} << SS);
@@ -165,23 +186,25 @@ void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32
 void high_pass_block(Word16* signal, int n, const Word16* in, const int32_t* fir, const HighPassWindow& window,
                      const Word16* b, const Word16* a, const HighPassSection& section, HighPassMemory& mem,
                      Word32& flag) {
-    if (section.state_shift == 3)
-        high_pass_block_shifts<3, 4>(signal, n, in, fir, window, b, a, section, mem, flag);
-    else
-        high_pass_block_shifts<2, 4>(signal, n, in, fir, window, b, a, section, mem, flag);
+    if (section.state_shift == 3) {
+        if (InputPoles::match(section))
+            high_pass_block_shifts<3, 4, InputPoles>(signal, n, in, fir, window, b, a, section, mem, flag);
+        else
+            high_pass_block_shifts<3, 4, CallPoles>(signal, n, in, fir, window, b, a, section, mem, flag);
+    } else {
+        if (OutputPoles::match(section))
+            high_pass_block_shifts<2, 4, OutputPoles>(signal, n, in, fir, window, b, a, section, mem, flag);
+        else
+            high_pass_block_shifts<2, 4, CallPoles>(signal, n, in, fir, window, b, a, section, mem, flag);
+    }
 }
 
 void high_pass_scalar(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                       int output_shift, HighPassMemory& mem, Word32& overflow) {
-    const auto largest = [](const Word16* in, int count) {
-        int32_t x_max = 0;
-        for (int k = 0; k < count; k++) x_max = x_max > magnitude(in[k]) ? x_max : magnitude(in[k]);
-        return x_max;
-    };
     const auto fir = [b](const Word16* in, int n, int32_t bias, int32_t* out) {
         for (int k = 0; k < n; k++) out[k] = in[k + 2] * b[0] + in[k + 1] * b[1] + in[k] * b[2] + bias;
     };
-    high_pass_blocks<0>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest, fir);
+    high_pass_blocks<0>(signal, lg, b, a, state_shift, output_shift, mem, overflow, largest_magnitude, fir);
 }
 
 }  // namespace brenvo

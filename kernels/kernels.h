@@ -138,11 +138,11 @@ struct KernelTable {
     // ---- decoder post-processing, round four ----
     // The decoder's pitch post-filter of 40 samples (kernels/post_filter.h):
     // the delay of t0_min..t0_max (at most PIT_MAX) with the largest
-    // correlation of scal_sig (= signal >> 2) and signal_pst (apart from
-    // signal) = signal weighted with its delayed self, or signal itself when
-    // the correlation is too weak. Both signals have PIT_MAX samples of history.
-    void (*pit_pst_filt)(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                         Word16* signal_pst, Word32& overflow);
+    // correlation of signal >> 2 and signal_pst (apart from signal) = signal
+    // weighted with its delayed self, or signal itself when the correlation
+    // is too weak. signal has PIT_MAX samples of history.
+    void (*pit_pst_filt)(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst,
+                         Word32& overflow);
     // agc's energy: the chain of L_mac from 0 over x[i] >> 2, i = 0..n-1,
     // a subframe (40 values) at a time (kernels/decoder_post.h).
     Word32 (*agc_energy)(const Word16* x, int n, Word32& overflow);
@@ -185,7 +185,12 @@ const KernelTable& choose();
 // one load.
 inline const KernelTable& kernels() {
     const KernelTable* table = kernel_choice::chosen.load(std::memory_order_acquire);
-    return table != nullptr ? *table : kernel_choice::choose();
+#if defined(__GNUC__) || defined(__clang__)
+    if (__builtin_expect(table != nullptr, 1)) return *table;
+#else
+    if (table != nullptr) return *table;
+#endif
+    return kernel_choice::choose();
 }
 
 // Level of kernels().

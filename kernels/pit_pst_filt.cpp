@@ -17,7 +17,17 @@ constexpr Word16 GAMMAP = 16384;      // 0.5 Q15, pitch post-filter weight
 constexpr Word16 INV_GAMMAP = 21845;  // 1/(1+GAMMAP) Q15
 constexpr Word16 GAMMAP_2 = 10923;    // GAMMAP/(1+GAMMAP) Q15
 
-PitchPostSearch pit_pst_search_reference(const Word16* scal_sig, Word16 t0_min, Word16 t0_max, Word32& overflow) {
+// signal >> 2 (shr) from t0_max samples back: the search's input.
+constexpr int kQuarterLength = PIT_MAX + L_SUBFR;
+
+const Word16* quarter_scaled(const Word16* signal, int t0_max, Word16 (&quarter)[kQuarterLength]) {
+    for (int k = -t0_max; k < L_SUBFR; k++) quarter[PIT_MAX + k] = static_cast<Word16>(detail::asr(signal[k], 2));
+    return quarter + PIT_MAX;
+}
+
+PitchPostSearch pit_pst_search_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, Word32& overflow) {
+    Word16 quarter[kQuarterLength];
+    const Word16* scal_sig = quarter_scaled(signal, t0_max, quarter);
     OperatorContext op(overflow);
     PitchPostSearch found;
     // Strict comparison: of equal correlations the shortest delay stays.
@@ -82,8 +92,59 @@ bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* s
     return true;
 }
 
-void pit_pst_filt_reference(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                            Word16* signal_pst, Word32& overflow) {
+// The reference's operators on values they cannot saturate, written out:
+// cor_max, ener and ener0 shifted left by the norm of the largest stay
+// within 32 bits; only round can saturate (from 0x7fff8000 on), and it only
+// sets the flag. Products of non-negative 16-bit values and their difference
+// stay within 32 bits. A voiced subframe ends with sub/add, which write 0.
+bool pit_pst_gains_plain(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0,
+                         Word16& gain, Word32& overflow) {
+    // ener and ener0 are chains of squares from 1, so at least 1.
+    if (found.ener < 1 || found.ener0 < 1) return pit_pst_gains(found, signal, signal_pst, g0, gain, overflow);
+    Word32 flag = overflow;
+    const int32_t cor_max = found.cor_max < 0 ? 0 : found.cor_max;
+    int32_t top = cor_max > found.ener ? cor_max : found.ener;
+    if (found.ener0 > top) top = found.ener0;
+    const int j = detail::count_leading_zeros(static_cast<UWord32>(top)) - 1;  // norm_l
+    const auto rounded = [j, &flag](int32_t x) {  // round(L_shl(x, j)), 0 <= x <= top
+        const int64_t v = (static_cast<int64_t>(x) << j) + 0x8000;
+        if (v > MAX_32) {
+            flag = 1;
+            return MAX_16;
+        }
+        return static_cast<Word16>(v >> 16);
+    };
+    int32_t cmax = rounded(cor_max), en = rounded(found.ener);
+    const int32_t en0 = rounded(found.ener0);
+
+    if (2 * cmax * cmax - en * en0 < 0) {  // L_sub(L_mult(cmax, cmax), L_shr(L_mult(en, en0), 1))
+        std::memmove(signal_pst, signal, sizeof(Word16) * L_SUBFR);
+        overflow = flag;
+        return false;
+    }
+    if (cmax > en) {
+        BRENVO_RARE_PATH(PitchPostGainAboveOne);
+        g0 = INV_GAMMAP;
+        gain = GAMMAP_2;
+    } else {
+        cmax = ((cmax * GAMMAP) >> 15) >> 1;  // shr(mult(cmax, GAMMAP), 1), cmax >= 0
+        en >>= 1;
+        const int32_t i = cmax + en;  // at most 2 * 16383
+        if (i > 0) {
+            // div_s(cmax, i), 0 <= cmax <= i
+            gain = static_cast<Word16>(cmax == i ? MAX_16 : (cmax << 15) / i);
+            g0 = static_cast<Word16>(32767 - gain);
+        } else {
+            g0 = 32767;
+            gain = 0;
+        }
+    }
+    overflow = 0;
+    return true;
+}
+
+void pit_pst_filt_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst,
+                            Word32& overflow) {
     const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
                           Word32& flag) {
         OperatorContext op(flag);  // the flag in a register
@@ -94,7 +155,7 @@ void pit_pst_filt_reference(const Word16* signal, const Word16* scal_sig, Word16
         }
         flag = op.overflow_flag;
     };
-    pit_pst_filt_with(pit_pst_search_reference, weigh, signal, scal_sig, t0_min, t0_max, signal_pst, overflow);
+    pit_pst_filt_with(pit_pst_search_reference, pit_pst_gains, weigh, signal, t0_min, t0_max, signal_pst, overflow);
 }
 
 // Every window's energy E = sum s^2 (the current subframe's and each
@@ -103,30 +164,31 @@ void pit_pst_filt_reference(const Word16* signal, const Word16* scal_sig, Word16
 // y^2, keeps every partial correlation within E0 + Ei < 2^31: no L_mac can
 // saturate, so the chains only leave the flag alone. L_sub's flag and sign
 // come from the exact 64-bit difference.
-PitchPostSearch pit_pst_search_scalar(const Word16* scal_sig, Word16 t0_min, Word16 t0_max, Word32& overflow) {
+PitchPostSearch pit_pst_search_scalar(const Word16* signal, Word16 t0_min, Word16 t0_max, Word32& overflow) {
     constexpr int64_t kMaxEnergy = (int64_t{1} << 30) - 1;
-    const auto energy = [](const Word16* x) {
+    const auto q = [signal](int k) { return detail::asr(signal[k], 2); };  // scal_sig[k], made as read
+    const auto energy = [q](int from) {
         int64_t e = 0;
-        for (int k = 0; k < L_SUBFR; k++) e += static_cast<int32_t>(x[k]) * x[k];
+        for (int k = from; k < from + L_SUBFR; k++) e += q(k) * q(k);
         return e;
     };
-    const int64_t e0 = energy(scal_sig);
-    if (e0 > kMaxEnergy) return pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+    const int64_t e0 = energy(0);
+    if (e0 > kMaxEnergy) return pit_pst_search_reference(signal, t0_min, t0_max, overflow);
     // Window energies slide one sample per delay.
-    int64_t e = energy(scal_sig - t0_min), e_t0 = e;
-    if (e > kMaxEnergy) return pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+    int64_t e = energy(-t0_min), e_t0 = e;
+    if (e > kMaxEnergy) return pit_pst_search_reference(signal, t0_min, t0_max, overflow);
     PitchPostSearch found;
     found.cor_max = MIN_32;
     found.t0 = t0_min;
     Word32 flag = overflow;
     for (int i = t0_min; i <= t0_max; i++) {
         if (i > t0_min) {
-            const int32_t in = scal_sig[-i], out = scal_sig[L_SUBFR - i];
+            const int32_t in = q(-i), out = q(L_SUBFR - i);
             e += in * in - out * out;
-            if (e > kMaxEnergy) return pit_pst_search_reference(scal_sig, t0_min, t0_max, overflow);
+            if (e > kMaxEnergy) return pit_pst_search_reference(signal, t0_min, t0_max, overflow);
         }
         int32_t corr = 0;  // |corr| <= (e0 + e) / 2 < 2^30
-        for (int k = 0; k < L_SUBFR; k++) corr += static_cast<int32_t>(scal_sig[k]) * scal_sig[k - i];
+        for (int k = 0; k < L_SUBFR; k++) corr += q(k) * q(k - i);
         corr *= 2;
         const int64_t diff = static_cast<int64_t>(corr) - found.cor_max;
         if (diff > MAX_32 || diff < MIN_32) flag = 1;
@@ -145,8 +207,7 @@ PitchPostSearch pit_pst_search_scalar(const Word16* scal_sig, Word16 t0_min, Wor
 // g0 and gain are 0..32767, so mult never saturates (it writes 0) and each
 // sample is the sum of two floored products; add writes whether it
 // saturates, so the flag ends as the last sample's sum left it.
-void pit_pst_filt_scalar(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                         Word16* signal_pst, Word32& overflow) {
+void pit_pst_filt_scalar(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst, Word32& overflow) {
     const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
                           Word32& flag) {
         bool saturated = false;
@@ -157,7 +218,7 @@ void pit_pst_filt_scalar(const Word16* signal, const Word16* scal_sig, Word16 t0
         }
         flag = saturated;
     };
-    pit_pst_filt_with(pit_pst_search_scalar, weigh, signal, scal_sig, t0_min, t0_max, signal_pst, overflow);
+    pit_pst_filt_with(pit_pst_search_scalar, pit_pst_gains_plain, weigh, signal, t0_min, t0_max, signal_pst, overflow);
 }
 
 }  // namespace brenvo

@@ -10,13 +10,12 @@
 
 namespace brenvo {
 
-// ---- pit_pst_filt: 40 samples, delays t0_min..t0_max searched on scal_sig ----
-void pit_pst_filt_reference(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                            Word16* signal_pst, Word32& overflow);
-void pit_pst_filt_scalar(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                         Word16* signal_pst, Word32& overflow);
-void pit_pst_filt_avx2(const Word16* signal, const Word16* scal_sig, Word16 t0_min, Word16 t0_max,
-                       Word16* signal_pst, Word32& overflow);
+// ---- pit_pst_filt: 40 samples, delays t0_min..t0_max (at most PIT_MAX)
+// searched on signal >> 2 (headroom for the correlations) ----
+void pit_pst_filt_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst,
+                            Word32& overflow);
+void pit_pst_filt_scalar(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst, Word32& overflow);
+void pit_pst_filt_avx2(const Word16* signal, Word16 t0_min, Word16 t0_max, Word16* signal_pst, Word32& overflow);
 
 // ---- agc's energy of x >> 2 and its scaling, AVX2 (the portable ones in decoder_post.h) ----
 Word32 agc_energy_reference(const Word16* x, int n, Word32& overflow);
@@ -53,24 +52,29 @@ struct PitchPostSearch {
     Word16 t0;
 };
 
-// The search in plain 64-bit sums when every window's energy leaves room
-// (the reference search otherwise); the SIMD versions fall back to it.
-PitchPostSearch pit_pst_search_scalar(const Word16* scal_sig, Word16 t0_min, Word16 t0_max, Word32& overflow);
+// The search (on signal >> 2) in plain 64-bit sums when every window's
+// energy leaves room (the reference search otherwise); the SIMD versions
+// fall back to it.
+PitchPostSearch pit_pst_search_scalar(const Word16* signal, Word16 t0_min, Word16 t0_max, Word32& overflow);
 
 // The filter's weights g0 (current) and gain (delayed) from the search, both
 // 0..32767, by the codec's operators; false for an unvoiced subframe, which
 // it copies from signal to signal_pst unfiltered.
 bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0, Word16& gain,
                    Word32& overflow);
+// The same in plain arithmetic (the fast versions' weights).
+bool pit_pst_gains_plain(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0,
+                         Word16& gain, Word32& overflow);
 
-// Every version's shape: search, weights, then (voiced only) the weighted sum
-// weigh(signal, delayed, g0, gain, signal_pst, overflow) over 40 samples.
-template <class Search, class Weigh>
-inline void pit_pst_filt_with(Search search, Weigh weigh, const Word16* signal, const Word16* scal_sig,
-                              Word16 t0_min, Word16 t0_max, Word16* signal_pst, Word32& overflow) {
-    const PitchPostSearch found = search(scal_sig, t0_min, t0_max, overflow);
+// Every version's shape: search, weights (pit_pst_gains or its plain
+// version), then (voiced only) the weighted sum weigh(signal, delayed, g0,
+// gain, signal_pst, overflow) over 40 samples.
+template <class Search, class Gains, class Weigh>
+inline void pit_pst_filt_with(Search search, Gains gains, Weigh weigh, const Word16* signal, Word16 t0_min,
+                              Word16 t0_max, Word16* signal_pst, Word32& overflow) {
+    const PitchPostSearch found = search(signal, t0_min, t0_max, overflow);
     Word16 g0, gain;
-    if (!pit_pst_gains(found, signal, signal_pst, g0, gain, overflow)) return;
+    if (!gains(found, signal, signal_pst, g0, gain, overflow)) return;
     weigh(signal, signal - found.t0, g0, gain, signal_pst, overflow);
 }
 

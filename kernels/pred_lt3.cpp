@@ -27,12 +27,6 @@ void pred_lt_3_exact(Word16* exc, const Word16* x0, Word16 frac, int first, int 
     }
 }
 
-int32_t largest_in(const Word16* x, int n) {
-    int32_t m = 0;
-    for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
-    return m;
-}
-
 }  // namespace
 
 void pred_lt_3_reference(Word16* exc, int T0, int frac_in, int L_subfr, Word32& overflow) {
@@ -91,7 +85,7 @@ void pred_lt_3_finish(Word16* exc, PredLt3Setup& s, int first, int L_subfr, Word
 void pred_lt_3_scalar(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow) {
     PredLt3Setup s = pred_lt_3_setup(exc, T0, frac, L_subfr);
     if (!s.fast) return pred_lt_3_reference(exc, T0, frac, L_subfr, overflow);
-    s.largest = largest_in(s.history, s.history_length);
+    s.largest = largest_magnitude(s.history, s.history_length);
     Word32 flag = frac == 1 ? 0 : overflow;  // the reference's add writes the flag for this phase
     pred_lt_3_finish(exc, s, 0, L_subfr, flag);
     overflow = flag;

@@ -32,9 +32,7 @@ void residu_plain(const Word16* a, const Word16* x, Word16* y, int first, int lg
 }
 
 void residu_scalar(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow) {
-    int32_t x_max = 0;
-    for (int i = -M; i < lg; i++) x_max = x_max > magnitude(x[i]) ? x_max : magnitude(x[i]);
-    if (!residu_bounded(a, x_max)) return residu_reference(a, x, y, lg, overflow);
+    if (!residu_bounded(a, largest_magnitude(x - M, lg + M))) return residu_reference(a, x, y, lg, overflow);
     residu_plain(a, x, y, 0, lg, overflow);
 }
 

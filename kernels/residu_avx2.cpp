@@ -21,6 +21,9 @@ template <typename V, V (*Load)(const Word16*), V (*Madd)(V, __m256i), V (*Add)(
 inline void filter(const Word16* x, int b, const Taps& t, V& even, V& odd) {
     even = Madd(Load(x + b - 1), t.pairs[0]);
     odd = Madd(Load(x + b), t.pairs[0]);
+    // Unrolled, so that the tap pairs stay in registers (the compiler keeps
+    // the loop otherwise and reloads them from the stack every pass).
+#pragma GCC unroll 5
     for (int k = 1; k < 6; k++) {
         const Word16* p = x + b - 2 * k;  // x[n - j - 1] for j = 2k - 1
         even = Add(even, Madd(Load(p), t.pairs[k]));
@@ -80,7 +83,7 @@ void residu_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word32& ov
     }
     Word32 flag = overflow;
     if (!_mm256_testz_si256(saturated, saturated)) flag = 1;
-    residu_plain(a, x, y, i, lg, flag);
+    if (i < lg) residu_plain(a, x, y, i, lg, flag);
     overflow = flag;
 }
 

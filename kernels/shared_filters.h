@@ -19,6 +19,13 @@ static inline int32_t shift_right(int32_t x, int n) { return x >= 0 ? (x >> n) :
 
 static inline int32_t magnitude(int32_t x) { return x < 0 ? -x : x; }
 
+// max |x[i]| for i = 0..n-1 (32768 for -32768), 0 when n <= 0.
+static inline int32_t largest_magnitude(const Word16* x, int n) {
+    int32_t m = 0;
+    for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
+    return m;
+}
+
 // round(L_shl(2 * s, 3)) for the plain sum s of a Q12 filter whose doubled
 // chain did not saturate (|s| <= kUndoubledLimit); sets flag when the shift
 // or the rounding saturates. 16 s stays inside 32 bits for

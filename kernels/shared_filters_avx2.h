@@ -25,9 +25,7 @@ static inline int32_t largest_magnitude_avx2(const Word16* x, int n) {
         top = _mm_max_epu16(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x))),
                             _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n - 8))));
     } else {
-        int32_t m = 0;
-        for (int i = 0; i < n; i++) m = m > magnitude(x[i]) ? m : magnitude(x[i]);
-        return m;
+        return largest_magnitude(x, n);
     }
     // The largest unsigned value is the smallest of its complement.
     const __m128i ones = _mm_set1_epi32(-1);

@@ -81,10 +81,7 @@ void syn_filt_scalar(const Word16* a, const Word16* x, Word16* y, int lg, Word16
     SynFiltBuffer w;
     std::memcpy(w.values, mem, sizeof(Word16) * M);
     Word32 flag = overflow;
-    int32_t x_max = 0, mem_max = 0;
-    for (int i = 0; i < lg; i++) x_max = x_max > magnitude(x[i]) ? x_max : magnitude(x[i]);
-    for (int i = 0; i < M; i++) mem_max = mem_max > magnitude(mem[i]) ? mem_max : magnitude(mem[i]);
-    const SynFiltBound bound = syn_filt_bound(a, x_max, mem_max);
+    const SynFiltBound bound = syn_filt_bound(a, largest_magnitude(x, lg), largest_magnitude(mem, M));
     const int done = bound.fast ? syn_filt_fast_tail(a, x, w, 0, lg, bound, flag) : 0;
     syn_filt_finish(a, x, w, done, lg, flag, y, mem, update);
     overflow = flag;

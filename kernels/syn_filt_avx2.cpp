@@ -34,6 +34,20 @@ inline __m256i tap_pair(const Word16* a, int j) {
                                               keep(j, 5), keep(j, 6), keep(j, 7)));
 }
 
+// Byte shuffles that move the last count of eight words to the front and
+// zero the rest, count = 1..7 (row 0 unused).
+struct TailShuffles {
+    alignas(16) int8_t rows[8][16];
+};
+constexpr TailShuffles tail_shuffles() {
+    TailShuffles t{};
+    for (int count = 0; count < 8; count++)
+        for (int b = 0; b < 16; b++) t.rows[count][b] = static_cast<int8_t>(b < 2 * count ? b + 2 * (8 - count) : -1);
+    return t;
+}
+constexpr TailShuffles kTailShuffleTable = tail_shuffles();
+constexpr const int8_t (&kTailShuffle)[8][16] = kTailShuffleTable.rows;
+
 // Output pairs (y[n], y[n - 1]) as 32-bit values from n = -9 on: 9 from the
 // memory, 90 outputs and a step's reach past the last one.
 constexpr int kPairsBefore = 9;
@@ -84,17 +98,11 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
         const __m256i cap_lanes = _mm256_set1_epi32(cap);
         const __m256i lane_index = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
 
-        alignas(16) Word16 x_tail[8];
-        while (done < lg) {
-            const int i = done;
-            const int count = lg - i < 8 ? lg - i : 8;
-            const Word16* xs = x + i;
-            if (count < 8) {  // the last step of a call that is not whole steps: no read past x
-                for (int k = 0; k < 8; k++) x_tail[k] = k < count ? x[i + k] : 0;
-                xs = x_tail;
-            }
-            const __m256i xv = _mm256_or_si256(
-                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(xs))), one_high);
+        // One step of eight outputs from i on, the first count of them kept
+        // (count is 8 but in a call's last step); false when one is beyond
+        // the cap (the step is then made again with the operators).
+        const auto step = [&](int i, __m128i x16, int count) __attribute__((always_inline)) {
+            const __m256i xv = _mm256_or_si256(_mm256_cvtepu16_epi32(x16), one_high);
             __m256i fir = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1)), c1);
             fir = _mm256_add_epi32(fir, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 3)), c3));
             fir = _mm256_add_epi32(fir, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 5)), c5));
@@ -111,7 +119,7 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             const __m256i t = _mm256_srai_epi32(acc, 12);
             __m256i beyond = _mm256_cmpgt_epi32(_mm256_abs_epi32(t), cap_lanes);
             if (count < 8) beyond = _mm256_and_si256(beyond, _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane_index));
-            if (!_mm256_testz_si256(beyond, beyond)) break;  // made again with the operators
+            if (!_mm256_testz_si256(beyond, beyond)) return false;
 
             const __m128i v = _mm_packs_epi32(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(history + M + i), v);
@@ -126,7 +134,29 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             } else {
                 std::memcpy(y + i, history + M + i, sizeof(Word16) * static_cast<size_t>(count));
             }
-            done += count;
+            return true;
+        };
+        // Whole steps, then the last few outputs of a call that is not whole
+        // steps, with no read past x: the last eight inputs moved down (a
+        // shuffle that zeroes the lanes past the call), or a copy for a call
+        // shorter than a step.
+        bool within = true;
+        for (; done + 8 <= lg; done += 8) {
+            within = step(done, _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + done)), 8);
+            if (!within) break;
+        }
+        if (within && done < lg) {
+            const int count = lg - done;
+            __m128i x16;
+            if (lg >= 8) {
+                x16 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + (lg - 8))),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(kTailShuffle[count])));
+            } else {
+                alignas(16) Word16 x_tail[8];
+                for (int k = 0; k < 8; k++) x_tail[k] = k < count ? x[done + k] : 0;
+                x16 = _mm_load_si128(reinterpret_cast<const __m128i*>(x_tail));
+            }
+            if (step(done, x16, count)) done = lg;
         }
         if (done == lg) {
             if (update != 0) std::memcpy(mem, history + lg, sizeof(Word16) * M);  // y[lg - 10..lg - 1]

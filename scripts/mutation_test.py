@@ -182,7 +182,7 @@ FAULTS = [
      "j + 8 <= L_subfr && s.largest <= s.cap;", "j + 8 <= L_subfr;"),
     # ---- shared filters, round three ----
     ("Syn_filt avx2: a step past the cap kept, not made again", "kernels/syn_filt_avx2.cpp",
-     "            if (!_mm256_testz_si256(beyond, beyond)) break;", "            (void)beyond;"),
+     "            if (!_mm256_testz_si256(beyond, beyond)) return false;", "            (void)beyond;"),
     ("Syn_filt avx2: the memory left out of the bound", "kernels/syn_filt_avx2.cpp",
      "    if (largest_magnitude_avx2(mem, M) <= cap) {", "    if (cap >= 0) {"),
     ("Pred_lt_3 avx2: steps run past the bound", "kernels/pred_lt3_avx2.cpp",
@@ -228,9 +228,10 @@ FAULTS = [
     ("pitch post-filter avx2: lanes up to 2^28 taken as safe", "kernels/pit_pst_filt_avx2.cpp",
      "~((1 << 27) - 1)", "~((1 << 28) - 1)"),
     ("pitch post-filter avx2: L_sub's saturation never sets the flag", "kernels/pit_pst_filt_avx2.cpp",
-     "        if (diff > MAX_32 || diff < MIN_32) flag = 1;\n", ""),
+     "    if (_mm256_movemask_ps(_mm256_castsi256_ps(leaves)) != 0) flag = 1;\n", ""),
     ("pitch post-filter avx2: equal correlations take the longer delay", "kernels/pit_pst_filt_avx2.cpp",
-     "        if (diff > 0) {", "        if (diff >= 0) {"),
+     "_mm256_and_si256(_mm256_cmpgt_epi32(doubled, before), searched);",
+     "_mm256_and_si256(_mm256_or_si256(_mm256_cmpgt_epi32(doubled, before), _mm256_cmpeq_epi32(doubled, before)), searched);"),
     ("Build_excitation avx2: a -32768 gain taken as safe", "kernels/excitation_avx2.cpp",
      "    if (gain_pit == MIN_16 || gain_code == MIN_16) {", "    if (gain_pit == MIN_16 && gain_code == MIN_16) {"),
     ("agc energy fast: a doubled sum of 2^31 taken as safe", "kernels/agc.cpp",
@@ -294,6 +295,16 @@ FAULTS = [
      "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
     ("Weight_Az avx2: gamma -32768 taken as safe", "kernels/weight_az_avx2.cpp",
      "    if (gamma == MIN_16 || m != M) {", "    if (m != M) {"),
+    # ---- decoder filters, round seven ----
+    ("pitch post-filter avx2: the delayed windows searched at half scale, not a quarter", "kernels/pit_pst_filt_avx2.cpp",
+     "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 2); }",
+     "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 1); }"),
+    ("high-pass fast: the output filter run with the input filter's poles", "kernels/high_pass.cpp",
+     "high_pass_block_shifts<2, 4, OutputPoles>", "high_pass_block_shifts<2, 4, InputPoles>"),
+    ("pitch post-filter fast weights: a round from 0x7fff8000 taken as unsaturated", "kernels/pit_pst_filt.cpp",
+     "        if (v > MAX_32) {", "        if (v > int64_t{MAX_32} + 1) {"),
+    ("Syn_filt avx2: the last step's inputs taken one sample early", "kernels/syn_filt_avx2.cpp",
+     "b < 2 * count ? b + 2 * (8 - count) : -1", "b < 2 * count ? b + 2 * (7 - count) : -1"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

@@ -91,12 +91,7 @@ TEST(Preemphasis, SubtractsTheScaledPreviousInputAndKeepsTheLastOne) {
 // 143 samples of history followed by a 40-sample subframe.
 struct Residual {
     std::vector<Word16> res = std::vector<Word16>(183, 0);
-    std::vector<Word16> sres = std::vector<Word16>(183, 0);
     Word16* r() { return res.data() + 143; }
-    Word16* s() { return sres.data() + 143; }
-    void scale() {
-        for (size_t i = 0; i < res.size(); i++) sres[i] = static_cast<Word16>(res[i] >> 2);
-    }
 };
 
 std::vector<Word16> noise(int n, uint32_t seed, int amp) {
@@ -110,10 +105,9 @@ TEST(PitPstFilt, UnvoicedSubframeIsCopiedThrough) {
     // Independent noise in history and subframe: correlation far below 1/sqrt(2).
     Residual r;
     r.res = noise(183, 1, 3000);
-    r.scale();
     Word16 out[40];
     G729ADecoder d;
-    d.pit_pst_filt(r.r(), r.s(), 47, 53, out);
+    d.pit_pst_filt(r.r(), 47, 53, out);
     EXPECT_TRUE(std::equal(out, out + 40, r.r()));
 }
 
@@ -124,10 +118,9 @@ TEST(PitPstFilt, GainAboveOneUsesTheFixedTwoThirdsOneThird) {
         r.r()[j - 50] = static_cast<Word16>(4 * v[j]);
         r.r()[j] = static_cast<Word16>(8 * v[j]);  // twice the delayed copy
     }
-    r.scale();
     Word16 out[40];
     G729ADecoder d;
-    d.pit_pst_filt(r.r(), r.s(), 47, 53, out);
+    d.pit_pst_filt(r.r(), 47, 53, out);
     for (int j = 0; j < 40; j++)
         EXPECT_EQ(out[j], d.add(d.mult(21845, r.r()[j]), d.mult(10923, r.r()[j - 50]))) << j;
 }
@@ -138,12 +131,11 @@ TEST(PitPstFilt, EqualCorrelationsKeepTheShorterDelay) {
     Residual r;
     const std::vector<Word16> low = noise(183, 3, 1);
     for (int i = 0; i < 183; i++) r.res[i] = static_cast<Word16>(((i % 2) ? 2000 : -1200) + (low[i] & 3));
-    r.scale();
     G729ADecoder d;
     Word16 searched[40], only48[40], only50[40];
-    d.pit_pst_filt(r.r(), r.s(), 47, 53, searched);
-    d.pit_pst_filt(r.r(), r.s(), 48, 48, only48);
-    d.pit_pst_filt(r.r(), r.s(), 50, 50, only50);
+    d.pit_pst_filt(r.r(), 47, 53, searched);
+    d.pit_pst_filt(r.r(), 48, 48, only48);
+    d.pit_pst_filt(r.r(), 50, 50, only50);
     EXPECT_TRUE(std::equal(searched, searched + 40, only48));
     EXPECT_FALSE(std::equal(searched, searched + 40, only50));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level_check.h"
+#include "post_filter.h"
 #include "random_words.h"
 
 using brenvo::KernelTable;
@@ -18,21 +19,14 @@ namespace {
 constexpr int kHistory = 143;  // PIT_MAX
 constexpr int kLength = kHistory + 40;
 
-// signal and scal_sig with their history: kLength values each, index
-// kHistory is sample 0.
-void expect_pit_pst_matches(const std::string& what, const std::vector<Word16>& signal,
-                            const std::vector<Word16>& scal, Word16 t0_min, Word16 t0_max) {
+// signal with its history: kLength values, index kHistory is sample 0.
+void expect_pit_pst_matches(const std::string& what, const std::vector<Word16>& signal, Word16 t0_min,
+                            Word16 t0_max) {
     brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
         std::vector<Word16> out(40, 0x5555);
-        t.pit_pst_filt(signal.data() + kHistory, scal.data() + kHistory, t0_min, t0_max, out.data(), flag);
+        t.pit_pst_filt(signal.data() + kHistory, t0_min, t0_max, out.data(), flag);
         return out;
     });
-}
-
-std::vector<Word16> quarter(const std::vector<Word16>& x) {
-    std::vector<Word16> y(x.size());
-    for (size_t i = 0; i < x.size(); i++) y[i] = static_cast<Word16>(x[i] >> 2);
-    return y;
 }
 
 // A periodic signal plus noise, so that voiced and unvoiced subframes, gains
@@ -52,14 +46,16 @@ TEST(PitPstFilt, RandomSignalsAndWindowsMatchReference) {
                     expect_pit_pst_matches("amplitude " + std::to_string(amplitude) + ", period " +
                                                std::to_string(period) + ", noise " + std::to_string(noise) +
                                                ", delays " + std::to_string(t0_min) + ".." + std::to_string(t0_max),
-                                           signal, quarter(signal), t0_min, t0_max);
+                                           signal, t0_min, t0_max);
                 }
 }
 
-// scal_sig at the edges of the bound: a window energy of 2^30 - 1 (the
-// chain from 1 ends at MAX_32) and of 2^30 (the chain saturates; the fast
-// versions must refuse it), -32768 everywhere, correlations alternating
-// between about -2^31 and 2^31 whose L_sub saturates (the flag).
+// The quarter-scaled signal the search runs on at the edges of the bound: a
+// window energy of 2^30 - 1 (the chain from 1 ends at MAX_32) and of 2^30
+// (the chain saturates; the fast versions must refuse it), -32768
+// everywhere, correlations alternating between about -2^31 and 2^31 whose
+// L_sub saturates (the flag). Each case gives the quarter values; the signal
+// is four times them.
 TEST(PitPstFilt, BoundEdgesAndSaturationMatchReference) {
     // values at sample 0 (when current) and delay samples back.
     const auto placed = [](std::vector<Word16> values, int delay, bool current) {
@@ -70,31 +66,77 @@ TEST(PitPstFilt, BoundEdgesAndSaturationMatchReference) {
         }
         return s;
     };
-    std::mt19937 rng(5);
+    // 16 * 8191^2 + 511^2 + 31^2 + 6^2 + 3^2 = 2^30 - 1
+    std::vector<Word16> at_limit(16, 8191);
+    for (Word16 v : {511, 31, 6, 3}) at_limit.push_back(v);
+    std::vector<Word16> past_limit = at_limit;
+    past_limit.push_back(1);
     std::vector<Word16> alternating(kLength);
     for (int i = 0; i < kLength; i++) alternating[i] = static_cast<Word16>(i % 2 ? 5180 : -5180);
     std::vector<Word16> alternating_louder = alternating;
     alternating_louder[kHistory + 39] = 5181;
-    const std::vector<Word16> min(kLength, -32768);
+    const std::vector<Word16> min(kLength, -8192);
     // Each SIMD lane below 2^28 while the window's energy passes 2^30.
     const std::vector<Word16> level_past_bound(kLength, 5793);
-    const std::vector<Word16> signal = random_words(rng, kLength, 8000);
     const struct {
         const char* name;
-        std::vector<Word16> scal;
+        std::vector<Word16> quarter;
         Word16 t0_min, t0_max;
     } cases[] = {
-        {"energy 2^30 - 1", placed({32767, 255, 22, 5}, 50, true), 47, 53},
-        {"energy 2^30", placed({32767, 255, 22, 5, 1}, 50, true), 47, 53},
-        {"delayed energy 2^30 - 1 only", placed({32767, 255, 22, 5}, 53, false), 47, 53},
-        {"delayed energy 2^30 only", placed({32767, 255, 22, 5, 1}, 53, false), 47, 53},
+        {"energy 2^30 - 1", placed(at_limit, 50, true), 47, 53},
+        {"energy 2^30", placed(past_limit, 50, true), 47, 53},
+        {"delayed energy 2^30 - 1 only", placed(at_limit, 53, false), 47, 53},
+        {"delayed energy 2^30 only", placed(past_limit, 53, false), 47, 53},
         {"-32768 everywhere", min, 40, 46},
         {"energy past 2^30 from small lanes", level_past_bound, 40, 46},
         {"correlations +-2^31, first negative", alternating, 41, 47},
         {"correlations +-2^31, first positive", alternating, 40, 46},
         {"correlations just past the bound", alternating_louder, 41, 47},
     };
-    for (const auto& c : cases) expect_pit_pst_matches(c.name, signal, c.scal, c.t0_min, c.t0_max);
+    for (const auto& c : cases) {
+        std::vector<Word16> signal(kLength);
+        for (int i = 0; i < kLength; i++) signal[i] = static_cast<Word16>(4 * c.quarter[i]);
+        expect_pit_pst_matches(c.name, signal, c.t0_min, c.t0_max);
+    }
+}
+
+// The fast versions' weights against the operators', from search results
+// built for the edges: rounds that saturate (0x7fff8000 and up, voiced and
+// unvoiced), a negative correlation, a gain above one, a zero sum of the
+// halved terms, energies the search cannot give (the fallback), and random
+// results over the whole range; the flag starting at 0 and at 1.
+TEST(PitPstGains, PlainMatchesTheOperators) {
+    using brenvo::PitchPostSearch;
+    std::vector<PitchPostSearch> cases = {
+        {0x7fff8000, 1, 1, 50},          {0, 0x7fff8000, 0x7fff8001, 50}, {0x7fff7fff, 0x7fff8001, 3, 50},
+        {-5, 101, 99, 50},               {0, 1, 0x40000001, 50},          {3000, 1001, 1001, 50},
+        {0x20000000, 0x20000001, 0x20000001, 50}, {0, 0, 5, 50}, {7, 5, -3, 50},
+    };
+    std::mt19937 rng(71);
+    for (int n = 0; n < 2000; n++) {
+        const int shift = static_cast<int>(rng() % 31);
+        const auto value = [&] { return static_cast<Word32>(rng() >> (1 + shift)); };
+        cases.push_back({static_cast<Word32>(value() - (rng() % 4 == 0 ? value() : 0)), value() | 1, value() | 1, 50});
+    }
+    std::vector<Word16> signal = random_words(rng, 40, 32768);
+    for (const PitchPostSearch& c : cases)
+        for (Word32 start : {0, 1}) {
+            std::vector<Word16> out_ref(40, 0x5555), out_plain(40, 0x5555);
+            Word16 g0_ref = -1, gain_ref = -1, g0_plain = -1, gain_plain = -1;
+            Word32 flag_ref = start, flag_plain = start;
+            const bool voiced_ref = brenvo::pit_pst_gains(c, signal.data(), out_ref.data(), g0_ref, gain_ref, flag_ref);
+            const bool voiced_plain =
+                brenvo::pit_pst_gains_plain(c, signal.data(), out_plain.data(), g0_plain, gain_plain, flag_plain);
+            const std::string at = "cor_max " + std::to_string(c.cor_max) + ", ener " + std::to_string(c.ener) +
+                                   ", ener0 " + std::to_string(c.ener0) + ", flag " + std::to_string(start);
+            ASSERT_EQ(voiced_plain, voiced_ref) << at;
+            EXPECT_EQ(flag_plain, flag_ref) << at;
+            EXPECT_EQ(out_plain, out_ref) << at;
+            if (voiced_ref) {
+                EXPECT_EQ(g0_plain, g0_ref) << at;
+                EXPECT_EQ(gain_plain, gain_ref) << at;
+            }
+        }
 }
 
 void expect_agc_energy_matches(const std::string& what, const std::vector<Word16>& x) {
