@@ -32,15 +32,13 @@ Word16 high_pass_exact(Word16 input, const Word16* b, const Word16* a, Word16 st
     return out;
 }
 
-inline int64_t floor_shift(int64_t v, int n) { return v >= 0 ? (v >> n) : ~((~v) >> n); }
-
 inline int64_t magnitude64(int64_t v) { return v < 0 ? -v : v; }
 
 // yh = hi * 32768 + lo = y >> 1 for a split state.
 inline int64_t joined(Word16 hi, Word16 lo) { return static_cast<int64_t>(hi) * 32768 + lo; }
 
 inline void split(int64_t yh, Word16& hi, Word16& lo) {
-    hi = static_cast<Word16>(floor_shift(yh, 15));
+    hi = static_cast<Word16>(detail::asr64(yh, 15));
     lo = static_cast<Word16>(yh & 0x7fff);
 }
 
@@ -128,11 +126,11 @@ void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32
     // round(S << K) = (S 2^K + 2^15) >> 16 = (S + 2^(15-K)) >> (16-K).
     const int64_t output_bias = w.low + (int64_t{1} << (15 - K)), state_bias = w.low * (int64_t{1} << SS);
     const auto output = [output_bias](int64_t t) {
-        return static_cast<Word16>(floor_shift(t + output_bias, 16 - K));
+        return static_cast<Word16>(detail::asr64(t + output_bias, 16 - K));
     };
     const auto state = [state_bias](int64_t t) { return t * (int64_t{1} << SS) + state_bias; };
     const auto sum = [a1, a2](int64_t y1, int64_t y2, int32_t f) {
-        return floor_shift(y1 * a1, 15) + floor_shift(y2 * a2, 15) + f;
+        return detail::asr64(y1 * a1, 15) + detail::asr64(y2 * a2, 15) + f;
     };
 
     int i = 0;
