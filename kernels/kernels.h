@@ -172,6 +172,11 @@ struct KernelTable {
     // The codec's Lsp_Az: a[0..10] (Q12) from lsp[0..9] (Q15) through the two
     // Get_lsp_pol polynomials; overflow as its operators leave it.
     void (*lsp_az)(const Word16* lsp, Word16* a, Word32& overflow);
+    // ---- decoder parameters, round seven ----
+    // The codec's Int_qlpc: Az[0..10] (Q12) from the mean of lsp_old and
+    // lsp_new (each halved before the sum), Az[11..21] from lsp_new; overflow
+    // as its operators leave it.
+    void (*int_qlpc)(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -294,6 +294,11 @@ FAULTS = [
      "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
     ("Weight_Az avx2: gamma -32768 taken as safe", "kernels/weight_az_avx2.cpp",
      "    if (gamma == MIN_16 || m != M) {", "    if (m != M) {"),
+    # ---- decoder parameters, round seven ----
+    ("Int_qlpc avx2: coefficients up to 2^30 taken as safe", "kernels/int_qlpc_avx2.cpp",
+     "_mm_set1_epi32(static_cast<int32_t>(0xc0000000u))", "_mm_set1_epi32(static_cast<int32_t>(0x80000000u))"),
+    ("Int_qlpc avx2: coefficients out of range kept (fallback never taken)", "kernels/int_qlpc_avx2.cpp",
+     "    if (!_mm_testz_si128(spread,", "    if (false && !_mm_testz_si128(spread,"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

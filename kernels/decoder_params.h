@@ -1,0 +1,20 @@
+// Kernels of the decoder's parameter decoding and frame loop that the encoder
+// may share (see KernelTable): each as reference (the codec's operators),
+// scalar (plain arithmetic under a stated bound, the reference when it fails)
+// and, where it pays, per instruction set.
+#ifndef BRENVO_DECODER_PARAMS_H
+#define BRENVO_DECODER_PARAMS_H
+
+#include "g729a_types.h"
+
+namespace brenvo {
+
+// ---- decoder parameters, round seven ----
+// ---- Int_qlpc: Az[0..10] from the halved sum of lsp_old and lsp_new, Az[11..21] from lsp_new ----
+void int_qlpc_reference(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
+void int_qlpc_scalar(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
+void int_qlpc_avx2(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
+
+}  // namespace brenvo
+
+#endif
