@@ -15,6 +15,12 @@ void int_qlpc_reference(const Word16* lsp_old, const Word16* lsp_new, Word16* Az
 void int_qlpc_scalar(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
 void int_qlpc_avx2(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
 
+// ---- The decoder's LSP decoding of a good frame: Lsp_get_quant (LSFs into lsf), then Lsf_lsp2 (LSPs into lsp) ----
+void lsp_decode_reference(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
+                          Word16* lsp, Word32& overflow);
+void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
+                       Word16* lsp, Word32& overflow);
+
 }  // namespace brenvo
 
 #endif

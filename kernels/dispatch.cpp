@@ -153,6 +153,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_az = lsp_az_reference;
     // ---- decoder parameters, round seven ----
     t.int_qlpc = int_qlpc_reference;
+    t.lsp_decode = lsp_decode_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -202,6 +203,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_az = lsp_az_scalar;
     // ---- decoder parameters, round seven ----
     t.int_qlpc = int_qlpc_scalar;
+    t.lsp_decode = lsp_decode_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

@@ -177,6 +177,12 @@ struct KernelTable {
     // lsp_new (each halved before the sum), Az[11..21] from lsp_new; overflow
     // as its operators leave it.
     void (*int_qlpc)(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
+    // The decoder's LSP decoding of a good frame (codes: first stage, the two
+    // second-stage halves; mode 0 or 1): Lsp_get_quant on freq_prev (MA_NP
+    // rows, moved on) gives the LSFs lsf (Q13), Lsf_lsp2 the LSPs lsp (Q15);
+    // overflow as their operators leave it.
+    void (*lsp_decode)(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
+                       Word16* lsp, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -299,6 +299,14 @@ FAULTS = [
      "_mm_set1_epi32(static_cast<int32_t>(0xc0000000u))", "_mm_set1_epi32(static_cast<int32_t>(0x80000000u))"),
     ("Int_qlpc avx2: coefficients out of range kept (fallback never taken)", "kernels/int_qlpc_avx2.cpp",
      "    if (!_mm_testz_si128(spread,", "    if (false && !_mm_testz_si128(spread,"),
+    ("LSP decoding fast: Lsf_lsp2's add wraps instead of saturating", "kernels/lsp_decode.cpp",
+     "lsp[i] = static_cast<Word16>(std::min<int32_t>(std::max<int32_t>(v, MIN_16), MAX_16));",
+     "lsp[i] = static_cast<Word16>(v);"),
+    ("LSP decoding fast: the expansions skip the last pair", "kernels/lsp_decode.cpp",
+     "        for (int j = 1; j < M; j++) {\n            const int32_t t",
+     "        for (int j = 1; j < M - 1; j++) {\n            const int32_t t"),
+    ("LSP decoding fast: neighbours one apart out of order not exchanged", "kernels/lsp_decode.cpp",
+     "if (q[j + 1] < q[j]) {", "if (q[j + 1] < q[j] - 1) {"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",

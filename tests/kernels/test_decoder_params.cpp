@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -55,6 +56,82 @@ TEST(IntQlpc, OrderedRandomAndPiledUpLspsMatchReference) {
         saturated = brenvo_test::expect_levels_match_reference_saturating(c.first, run) || saturated;
     }
     EXPECT_TRUE(saturated) << "no case saturates, so the fallback is not shown exact";
+}
+
+using Memory = std::vector<std::vector<Word16>>;
+
+// Lsp_decode with the memory given row by row: (LSFs, LSPs) and the memory after.
+std::pair<std::pair<std::vector<Word16>, std::vector<Word16>>, Memory> lsp_decode(
+    const KernelTable& t, Word16 c0, Word16 c1, Word16 c2, int mode, const Memory& memory, Word32& flag) {
+    Word16 freq_prev[brenvo::MA_NP][brenvo::M];
+    for (int k = 0; k < brenvo::MA_NP; k++)
+        for (int j = 0; j < brenvo::M; j++) freq_prev[k][j] = memory[k][j];
+    std::vector<Word16> lsf(brenvo::M, -7), lsp(brenvo::M, -7);
+    t.lsp_decode(c0, c1, c2, mode, freq_prev, lsf.data(), lsp.data(), flag);
+    Memory after;
+    for (const auto& row : freq_prev) after.emplace_back(row, row + brenvo::M);
+    return {{lsf, lsp}, after};
+}
+
+// The whole LSP decoding of a good frame, memory included: speech-like
+// memories (codebook sums) keep every step plain; full-scale memories (what
+// concealment can leave) drive the stability limits, and memories all at
+// full scale give the highest LSFs the tables allow.
+TEST(LspDecode, CodesAndMemoriesMatchReference) {
+    std::mt19937 rng(72);
+    std::uniform_int_distribution<int> code0(0, 127), code12(0, 31), mode(0, 1);
+    for (int n = 0; n < 600; n++) {
+        const int amplitude = n % 3 == 0 ? 300 : n % 3 == 1 ? 12000 : 32768;
+        Memory memory;
+        for (int k = 0; k < brenvo::MA_NP; k++) {
+            std::vector<Word16> row = random_words(rng, brenvo::M, amplitude);
+            if (amplitude < 32768)
+                for (int j = 0; j < brenvo::M; j++) row[j] = static_cast<Word16>(row[j] + 2400 * j + 2000);
+            memory.push_back(row);
+        }
+        if (n % 30 == 2) memory = Memory(brenvo::MA_NP, std::vector<Word16>(brenvo::M, brenvo::MAX_16));
+        const Word16 c0 = static_cast<Word16>(code0(rng)), c1 = static_cast<Word16>(code12(rng)),
+                     c2 = static_cast<Word16>(code12(rng));
+        const int m = mode(rng);
+        brenvo_test::expect_levels_match_reference("case " + std::to_string(n), [&](const KernelTable& t, Word32& flag) {
+            return lsp_decode(t, c0, c1, c2, m, memory, flag);
+        });
+    }
+}
+
+// LSFs just above the top limit take Lsf_lsp2's add past -32768 (a clamp);
+// only the last LSF is held below that limit. So LSF 8 is walked across it:
+// column 8 of every memory row at w (found by bisection on the reference),
+// column 9 at full scale to stay above it, the others speech-like.
+TEST(LspDecode, LsfsAboveTheTopLimitMatchReference) {
+    const KernelTable reference = brenvo::kernel_table(brenvo::KernelLevel::reference);
+    const auto memory_at = [](int w) {
+        std::vector<Word16> row(brenvo::M);
+        for (int j = 0; j < brenvo::M; j++) row[j] = static_cast<Word16>(2000 + 2400 * j);
+        row[8] = static_cast<Word16>(w);
+        row[9] = brenvo::MAX_16;
+        return Memory(brenvo::MA_NP, row);
+    };
+    const auto lsf8 = [&](int w) {
+        Word32 flag = 0;
+        return lsp_decode(reference, 0, 0, 0, 0, memory_at(w), flag).first.first[8];
+    };
+    int below = 0, above = brenvo::MAX_16;  // lsf8(below) < 25700 <= lsf8(above)
+    ASSERT_LT(lsf8(below), 25700);
+    ASSERT_GE(lsf8(above), 25700);
+    while (above - below > 1) {
+        const int middle = (below + above) / 2;
+        (lsf8(middle) < 25700 ? below : above) = middle;
+    }
+    int clamped = 0;
+    for (int w = above; w < above + 80 && w <= brenvo::MAX_16; w++) {
+        const Memory memory = memory_at(w);
+        const auto run = [&](const KernelTable& t, Word32& flag) { return lsp_decode(t, 0, 0, 0, 0, memory, flag); };
+        brenvo_test::expect_levels_match_reference("w " + std::to_string(w), run);
+        Word32 flag = 0;
+        clamped += run(reference, flag).first.second[8] == brenvo::MIN_16 ? 1 : 0;
+    }
+    EXPECT_GT(clamped, 0) << "no case takes Lsf_lsp2's add to its clamp";
 }
 
 }  // namespace
