@@ -154,6 +154,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder parameters, round seven ----
     t.int_qlpc = int_qlpc_reference;
     t.lsp_decode = lsp_decode_reference;
+    t.gain_predict = gain_predict_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -204,6 +205,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder parameters, round seven ----
     t.int_qlpc = int_qlpc_scalar;
     t.lsp_decode = lsp_decode_scalar;
+    t.gain_predict = gain_predict_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -251,6 +253,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.weight_az = weight_az_avx2;
         // ---- decoder parameters, round seven ----
         t.int_qlpc = int_qlpc_avx2;
+        t.gain_predict = gain_predict_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -183,6 +183,11 @@ struct KernelTable {
     // overflow as their operators leave it.
     void (*lsp_decode)(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
                        Word16* lsp, Word32& overflow);
+    // The codec's Gain_predict: the predicted gain gcode0 * 2^-exp_gcode0 of
+    // the codevector code[0..L_subfr-1] from the memory past_qua_en (4
+    // values, Q10); overflow as its operators leave it.
+    void (*gain_predict)(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
+                         Word16* exp_gcode0, Word32& overflow);
 };
 
 namespace kernel_choice {

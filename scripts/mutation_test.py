@@ -307,6 +307,12 @@ FAULTS = [
      "        for (int j = 1; j < M - 1; j++) {\n            const int32_t t"),
     ("LSP decoding fast: neighbours one apart out of order not exchanged", "kernels/lsp_decode.cpp",
      "if (q[j + 1] < q[j]) {", "if (q[j + 1] < q[j] - 1) {"),
+    ("Gain_predict fast: the L_mac chain on the memory not saturated", "kernels/gain_predict.cpp",
+     "        L_tmp = saturated(L_tmp + product);", "        L_tmp = L_tmp + product;"),
+    ("Gain_predict fast: the energy one below the chain's", "kernels/gain_predict.cpp",
+     "const Word32 L_energy = saturated(2 * energy);", "const Word32 L_energy = saturated(2 * energy - 2);"),
+    ("Gain_predict fast: Pow2's rounding bit dropped", "kernels/gain_predict.cpp",
+     " + ((static_cast<UWord32>(y) >> 15) & 1))", ")"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
