@@ -22,6 +22,13 @@ void lsp_decode_reference(Word16 code0, Word16 code1, Word16 code2, int mode, Wo
                           Word16* lsp, Word32& overflow);
 void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
                        Word16* lsp, Word32& overflow);
+void lsp_decode_avx2(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
+                     Word16* lsp, Word32& overflow);
+// The fast versions' shared steps (kernels/lsp_decode.cpp): the expanded
+// codevector, or false when the tables fail the bounds that keep the plain
+// forms exact (checked once); the stability limits.
+bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* codevector);
+void lsp_decode_stability(Word16* q);
 
 // ---- Gain_predict: gcode0 * 2^-exp_gcode0, the predicted fixed-codebook gain ----
 void gain_predict_reference(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,

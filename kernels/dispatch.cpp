@@ -254,6 +254,7 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- decoder parameters, round seven ----
         t.int_qlpc = int_qlpc_avx2;
         t.gain_predict = gain_predict_avx2;
+        t.lsp_decode = lsp_decode_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

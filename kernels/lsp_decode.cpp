@@ -49,19 +49,10 @@ bool tables_bounded() {
 
 }  // namespace
 
-// Lsp_get_quant, the copy to the memory and Lsf_lsp2 in plain arithmetic.
-// Under tables_bounded() only two operators could still saturate, both
-// taken as a clamp: the spacing's add (not with these tables, whose
-// predicted LSFs stay below 31000 for any memory, but kept exact for any),
-// and Lsf_lsp2's add, which an LSF just above M_LIMIT takes below -32768. Every other
-// operator of Lsf_lsp2 writes 0 to the flag, its add last: the flag ends as
-// that last add left it.
-void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
-                       Word16* lsp, Word32& overflow) {
-    if (!tables_bounded()) {
-        lsp_decode_reference(code0, code1, code2, mode, freq_prev, lsf, lsp, overflow);
-        return;
-    }
+// The codevector (Q13) from the two stages, both expansions done, and
+// true; false (and nothing written) when the tables fail the bounds above.
+bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* codevector) {
+    if (!tables_bounded()) return false;
     int32_t buf[M];
     for (int j = 0; j < NC; j++) buf[j] = lspcb1[code0][j] + lspcb2[code1][j];
     for (int j = NC; j < M; j++) buf[j] = lspcb1[code0][j] + lspcb2[code2][j];
@@ -74,22 +65,14 @@ void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word1
                 buf[j] += t;
             }
         }
+    for (int j = 0; j < M; j++) codevector[j] = static_cast<Word16>(buf[j]);
+    return true;
+}
 
-    // The prediction from the memory as it was before this frame; then the
-    // memory moves on by one row (row 0 the newest).
-    const Word16(*predictor)[M] = fg[mode];
-    const Word16* sum = fg_sum[mode];
-    int32_t q[M];
-    static_assert(MA_NP == 4, "the sum below is written out for four past codevectors");
-    for (int j = 0; j < M; j++) {
-        const int32_t acc = buf[j] * sum[j] + freq_prev[0][j] * predictor[0][j] + freq_prev[1][j] * predictor[1][j] +
-                            freq_prev[2][j] * predictor[2][j] + freq_prev[3][j] * predictor[3][j];
-        q[j] = detail::asr(acc, 15);  // extract_h of the doubled sum
-    }
-    std::memmove(freq_prev[1], freq_prev[0], sizeof(Word16) * M * (MA_NP - 1));
-    for (int j = 0; j < M; j++) freq_prev[0][j] = static_cast<Word16>(buf[j]);
-
-    // Lsp_stability.
+// Lsp_stability on the predicted vector q, in place: plain compares, the
+// spacing's saturating add as a clamp (not reached with these tables, whose
+// predicted LSFs stay below 31000 for any memory, but kept exact for any).
+void lsp_decode_stability(Word16* q) {
     for (int j = 0; j < M - 1; j++)
         if (q[j + 1] < q[j]) {
             BRENVO_RARE_PATH(LspStabilitySwap);
@@ -103,19 +86,46 @@ void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word1
     for (int j = 0; j < M - 1; j++)
         if (q[j + 1] - q[j] < GAP3) {
             BRENVO_RARE_PATH(LspStabilityGap);
-            q[j + 1] = std::min<int32_t>(q[j] + GAP3, MAX_16);
+            q[j + 1] = static_cast<Word16>(std::min<int32_t>(q[j] + GAP3, MAX_16));
         }
     if (q[M - 1] > M_LIMIT) {
         BRENVO_RARE_PATH(LspStabilityHigh);
         q[M - 1] = M_LIMIT;
         std::printf("lsp_stability warning High \n");
     }
+}
+
+// Lsp_get_quant, the copy to the memory and Lsf_lsp2 in plain arithmetic.
+// Under the tables' bounds only two operators could still saturate, both
+// taken as a clamp: the spacing's add (above) and Lsf_lsp2's add, which an
+// LSF just above M_LIMIT takes below -32768. Every other operator of
+// Lsf_lsp2 writes 0 to the flag, its add last: the flag ends as that last
+// add left it.
+void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
+                       Word16* lsp, Word32& overflow) {
+    Word16 buf[M];
+    if (!lsp_decode_codevector(code0, code1, code2, buf))
+        return lsp_decode_reference(code0, code1, code2, mode, freq_prev, lsf, lsp, overflow);
+
+    // The prediction from the memory as it was before this frame; then the
+    // memory moves on by one row (row 0 the newest).
+    const Word16(*predictor)[M] = fg[mode];
+    const Word16* sum = fg_sum[mode];
+    static_assert(MA_NP == 4, "the sum below is written out for four past codevectors");
+    for (int j = 0; j < M; j++) {
+        const int32_t acc = buf[j] * sum[j] + freq_prev[0][j] * predictor[0][j] + freq_prev[1][j] * predictor[1][j] +
+                            freq_prev[2][j] * predictor[2][j] + freq_prev[3][j] * predictor[3][j];
+        lsf[j] = static_cast<Word16>(detail::asr(acc, 15));  // extract_h of the doubled sum
+    }
+    std::memmove(freq_prev[1], freq_prev[0], sizeof(Word16) * M * (MA_NP - 1));
+    std::memcpy(freq_prev[0], buf, sizeof buf);
+
+    lsp_decode_stability(lsf);
 
     // Lsf_lsp2: every LSF is now at least L_LIMIT, so the table index is 0..63.
     bool saturated = false;
     for (int i = 0; i < M; i++) {
-        lsf[i] = static_cast<Word16>(q[i]);
-        const int32_t freq = detail::asr(q[i] * 20861, 15);  // mult by 1/(2 pi) in Q17
+        const int32_t freq = detail::asr(lsf[i] * 20861, 15);  // mult by 1/(2 pi) in Q17
         const int32_t ind = std::min<int32_t>(freq >> 8, 63);
         const int32_t v = table2[ind] + detail::low16(detail::asr(2 * slope_cos[ind] * (freq & 0xff), 13));
         saturated = v > MAX_16 || v < MIN_16;

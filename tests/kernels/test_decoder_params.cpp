@@ -99,39 +99,71 @@ TEST(LspDecode, CodesAndMemoriesMatchReference) {
     }
 }
 
-// LSFs just above the top limit take Lsf_lsp2's add past -32768 (a clamp);
-// only the last LSF is held below that limit. So LSF 8 is walked across it:
-// column 8 of every memory row at w (found by bisection on the reference),
-// column 9 at full scale to stay above it, the others speech-like.
-TEST(LspDecode, LsfsAboveTheTopLimitMatchReference) {
+// Memory rows all alike: speech-like LSFs, column `column` at w and the
+// last column at `last`.
+Memory alike_rows(int column, int w, int last) {
+    std::vector<Word16> row(brenvo::M);
+    for (int j = 0; j < brenvo::M; j++) row[j] = static_cast<Word16>(2000 + 2400 * j);
+    row[column] = static_cast<Word16>(w);
+    row[brenvo::M - 1] = static_cast<Word16>(last);
+    return Memory(brenvo::MA_NP, row);
+}
+
+// A w at which reached(LSFs of the reference) turns from false to true:
+// down from `from` in steps of 256 to one where it is false, then by
+// bisection up to 32767, where it must hold (w may go down to -32768).
+template <typename Reached>
+int first_w(int column, int last, int from, Reached reached) {
     const KernelTable reference = brenvo::kernel_table(brenvo::KernelLevel::reference);
-    const auto memory_at = [](int w) {
-        std::vector<Word16> row(brenvo::M);
-        for (int j = 0; j < brenvo::M; j++) row[j] = static_cast<Word16>(2000 + 2400 * j);
-        row[8] = static_cast<Word16>(w);
-        row[9] = brenvo::MAX_16;
-        return Memory(brenvo::MA_NP, row);
-    };
-    const auto lsf8 = [&](int w) {
+    const auto at = [&](int w) {
         Word32 flag = 0;
-        return lsp_decode(reference, 0, 0, 0, 0, memory_at(w), flag).first.first[8];
+        return reached(lsp_decode(reference, 0, 0, 0, 0, alike_rows(column, w, last), flag).first.first);
     };
-    int below = 0, above = brenvo::MAX_16;  // lsf8(below) < 25700 <= lsf8(above)
-    ASSERT_LT(lsf8(below), 25700);
-    ASSERT_GE(lsf8(above), 25700);
+    int below = from, above = brenvo::MAX_16;
+    while (below > brenvo::MIN_16 && at(below)) below = std::max(below - 256, int{brenvo::MIN_16});
+    EXPECT_FALSE(at(below));
+    EXPECT_TRUE(at(above));
     while (above - below > 1) {
         const int middle = (below + above) / 2;
-        (lsf8(middle) < 25700 ? below : above) = middle;
+        (at(middle) ? above : below) = middle;
     }
-    int clamped = 0;
-    for (int w = above; w < above + 80 && w <= brenvo::MAX_16; w++) {
-        const Memory memory = memory_at(w);
+    return above;
+}
+
+// Decodes with memories of w = from..to (within 16 bits) at every level; the
+// number of them whose reference LSPs hold `seen`.
+template <typename Seen>
+int walk_column(int column, int last, int from, int to, Seen seen) {
+    int count = 0;
+    for (int w = std::max(from, int{brenvo::MIN_16}); w <= std::min(to, int{brenvo::MAX_16}); w++) {
+        const Memory memory = alike_rows(column, w, last);
         const auto run = [&](const KernelTable& t, Word32& flag) { return lsp_decode(t, 0, 0, 0, 0, memory, flag); };
-        brenvo_test::expect_levels_match_reference("w " + std::to_string(w), run);
+        brenvo_test::expect_levels_match_reference("column " + std::to_string(column) + " at " + std::to_string(w), run);
         Word32 flag = 0;
-        clamped += run(reference, flag).first.second[8] == brenvo::MIN_16 ? 1 : 0;
+        count += seen(run(brenvo::kernel_table(brenvo::KernelLevel::reference), flag).first.second) ? 1 : 0;
     }
+    return count;
+}
+
+// LSFs just above the top limit take Lsf_lsp2's add past -32768 (a clamp);
+// only the last LSF is held below that limit. So LSF 8 is walked across it,
+// the last column at full scale to stay above it.
+TEST(LspDecode, LsfsAboveTheTopLimitMatchReference) {
+    const int w = first_w(8, brenvo::MAX_16, 0, [](const std::vector<Word16>& lsf) { return lsf[8] >= 25700; });
+    const int clamped = walk_column(8, brenvo::MAX_16, w, w + 80,
+                                    [](const std::vector<Word16>& lsp) { return lsp[8] == brenvo::MIN_16; });
     EXPECT_GT(clamped, 0) << "no case takes Lsf_lsp2's add to its clamp";
+}
+
+// Two neighbours walked across the minimum spacing and the first LSF across
+// the low limit, one value at a time: predicted 320 apart the neighbours are
+// moved, 321 apart they are not; a first LSF of 39 is raised, 40 is kept.
+TEST(LspDecode, NeighboursAndFirstLsfAcrossTheirLimitsMatchReference) {
+    const auto none = [](const std::vector<Word16>&) { return false; };
+    const int apart = first_w(5, 23600, 2000 + 2400 * 4, [](const std::vector<Word16>& lsf) { return lsf[5] - lsf[4] > 340; });
+    walk_column(5, 23600, apart - 60, apart, none);
+    const int low = first_w(0, 23600, 2000, [](const std::vector<Word16>& lsf) { return lsf[0] > 60; });
+    walk_column(0, 23600, low - 60, low, none);
 }
 
 // Gain_predict over codevectors from silent to full scale (the energy's
