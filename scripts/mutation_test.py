@@ -142,7 +142,7 @@ FAULTS = [
     # ---- Shared toolkit ----
     ("Gain_update_erasure: memory lowered by 2 dB, not 4", "common/gainpred.cpp",
      "av_pred_en = sub(av_pred_en, 4096);", "av_pred_en = sub(av_pred_en, 2048);"),
-    ("Lsp_stability: minimum spacing 320, not 321", "common/lspgetq.cpp",
+    ("Lsp_stability: minimum spacing 320, not 321", "common/g729a_types.h",
      "constexpr Word16 GAP3 = 321;", "constexpr Word16 GAP3 = 320;"),
     ("Limit_sharp: gains above the limit drop to the floor", "common/excitation.cpp",
      "if (sub(sharp, SHARP_MAX) > 0) sharp = SHARP_MAX;", "if (sub(sharp, SHARP_MAX) > 0) sharp = SHARP_MIN;"),
