@@ -314,7 +314,7 @@ FAULTS = [
     ("Gain_predict fast: the L_mac chain on the memory not saturated", "kernels/gain_predict.cpp",
      "        L_tmp = saturated(L_tmp + product);", "        L_tmp = L_tmp + product;"),
     ("Gain_predict fast: the energy one below the chain's", "kernels/gain_predict.cpp",
-     "const Word32 L_energy = saturated(2 * energy);", "const Word32 L_energy = saturated(2 * energy - 2);"),
+     "return saturated(2 * sum_of_squares);", "return saturated(2 * sum_of_squares - 2);"),
     ("Gain_predict fast: Pow2's rounding bit dropped", "kernels/gain_predict.cpp",
      " + ((static_cast<UWord32>(y) >> 15) & 1))", ")"),
 
