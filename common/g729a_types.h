@@ -36,6 +36,9 @@ constexpr Word16 SHARP_MIN = 3277;           // Q14, 0.2: sharpening gain floor 
 constexpr Word16 SHARP_MAX = 13017;          // Q14, about 0.8
 constexpr Word16 GAP1 = 10;                  // Q13 minimum LSP distances of the expansion passes
 constexpr Word16 GAP2 = 5;
+constexpr Word16 L_LIMIT = 40;     // lowest first LSF after the stability limits, Q13
+constexpr Word16 M_LIMIT = 25681;  // highest last LSF, Q13
+constexpr Word16 GAP3 = 321;       // minimum spacing of the final LSF vector, Q13
 
 // LSP quantizer geometry.
 constexpr int MA_NP = 4;         // MA predictor order (past frames)

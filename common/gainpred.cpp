@@ -7,29 +7,11 @@
 
 namespace brenvo {
 
-// Predicted gain = gcode0 * 2^-exp_gcode0. The memory is only read.
+// Predicted gain = gcode0 * 2^-exp_gcode0. The memory is only read. A
+// kernel (kernels/gain_predict.cpp).
 void G729ACodecBase::Gain_predict(const Word16 past_qua_en[], const Word16 code[], Word16 L_subfr,
                                   Word16* gcode0, Word16* exp_gcode0) {
-    Word16 exp, frac;
-    // The codevector energy: the chain of L_mac from 0, as the shared kernel runs it.
-    Word32 L_tmp = kernels().mac_chain(0, code, code, L_subfr, overflow_flag);
-
-    // energy in dB: -10 log10(energy) + mean energy (127.298 in Q14)
-    Log2(L_tmp, &exp, &frac);
-    L_tmp = Mpy_32_16(exp, frac, -24660);  // -3.0103 in Q13: result Q14
-    L_tmp = L_mac(L_tmp, 32588, 32);
-    L_tmp = L_shl(L_tmp, 10);  // Q24
-    for (Word16 i = 0; i < 4; i++) L_tmp = L_mac(L_tmp, pred[i], past_qua_en[i]);  // Q13*Q10 -> Q24
-
-    *gcode0 = extract_h(L_tmp);  // predicted gain in dB, Q8
-
-    // gcode0 = 10^(dB/20) = 2^(dB * 0.166)
-    L_tmp = L_mult(*gcode0, 5439);  // Q8 * Q15 -> Q24
-    L_tmp = L_shr(L_tmp, 8);        // Q16
-    L_Extract(L_tmp, &exp, &frac);
-
-    *gcode0 = extract_l(Pow2(14, frac));
-    *exp_gcode0 = sub(14, exp);
+    kernels().gain_predict(past_qua_en, code, L_subfr, gcode0, exp_gcode0, overflow_flag);
 }
 
 // Enters 20 log10 of the quantized correction factor L_gbk12 (Q13) in Q10.

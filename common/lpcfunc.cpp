@@ -27,12 +27,10 @@ void G729ACodecBase::Lsp_lsf2(const Word16 lsp[], Word16 lsf[], Word16 m) {
 void G729ACodecBase::Lsp_Az(const Word16 lsp[], Word16 a[]) { kernels().lsp_az(lsp, a, overflow_flag); }
 
 // Az[0..10]: subframe 1 from the mean of the two LSP vectors (each halved
-// before the sum); Az[11..21]: subframe 2 from lsp_new.
+// before the sum); Az[11..21]: subframe 2 from lsp_new. A kernel
+// (kernels/int_qlpc.cpp).
 void G729ACodecBase::Int_qlpc(const Word16 lsp_old[], const Word16 lsp_new[], Word16 Az[]) {
-    Word16 lsp[M];
-    for (Word16 i = 0; i < M; i++) lsp[i] = add(shr(lsp_new[i], 1), shr(lsp_old[i], 1));
-    Lsp_Az(lsp, Az);
-    Lsp_Az(lsp_new, Az + MP1);
+    kernels().int_qlpc(lsp_old, lsp_new, Az, overflow_flag);
 }
 
 }  // namespace brenvo

@@ -11,10 +11,6 @@ namespace brenvo {
 
 namespace {
 
-constexpr Word16 L_LIMIT = 40;     // lowest first LSF, Q13
-constexpr Word16 M_LIMIT = 25681;  // highest last LSF, Q13
-constexpr Word16 GAP3 = 321;       // minimum spacing of the final vector, Q13
-
 // Moves neighbours j-1, j apart symmetrically for j in [first, last], in
 // increasing order (each step sees the previous one's result).
 void expand(G729ACodecBase& op, Word16 buf[], Word16 gap, Word16 first, Word16 last) {

@@ -38,7 +38,6 @@ public:
     // ---- LSP decoding (g729ade_lspdec.cpp) ----
     void Lsp_decw_reset();
     void D_lsp(const Word16 prm[], Word16 lsp_q[], Word16 erase);
-    void Lsp_iqua_cs(const Word16 prm[], Word16 lsp_q[], Word16 erase);
 
     // ---- Excitation parameters (g729ade_dec_lag3.cpp, g729ade_de_acelp.cpp, g729ade_dec_gain.cpp) ----
     void Dec_lag3(Word16 index, Word16 pit_min, Word16 pit_max, Word16 i_subfr, Word16* T0,

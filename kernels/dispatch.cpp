@@ -6,6 +6,7 @@
 
 #include "autocorr.h"
 #include "chebyshev.h"
+#include "decoder_params.h"
 #include "decoder_post.h"
 #include "high_pass.h"
 #include "kernels.h"
@@ -150,6 +151,10 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder and shared filters, round six ----
     t.lsp_prev_compose = lsp_prev_compose_reference;
     t.lsp_az = lsp_az_reference;
+    // ---- decoder parameters, round seven ----
+    t.int_qlpc = int_qlpc_reference;
+    t.lsp_decode = lsp_decode_reference;
+    t.gain_predict = gain_predict_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -197,6 +202,10 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder and shared filters, round six ----
     t.lsp_prev_compose = lsp_prev_compose_scalar;
     t.lsp_az = lsp_az_scalar;
+    // ---- decoder parameters, round seven ----
+    t.int_qlpc = int_qlpc_scalar;
+    t.lsp_decode = lsp_decode_scalar;
+    t.gain_predict = gain_predict_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -242,6 +251,10 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- decoder and shared filters, round six ----
         t.high_pass = high_pass_avx2;
         t.weight_az = weight_az_avx2;
+        // ---- decoder parameters, round seven ----
+        t.int_qlpc = int_qlpc_avx2;
+        t.gain_predict = gain_predict_avx2;
+        t.lsp_decode = lsp_decode_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

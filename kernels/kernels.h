@@ -172,6 +172,22 @@ struct KernelTable {
     // The codec's Lsp_Az: a[0..10] (Q12) from lsp[0..9] (Q15) through the two
     // Get_lsp_pol polynomials; overflow as its operators leave it.
     void (*lsp_az)(const Word16* lsp, Word16* a, Word32& overflow);
+    // ---- decoder parameters, round seven ----
+    // The codec's Int_qlpc: Az[0..10] (Q12) from the mean of lsp_old and
+    // lsp_new (each halved before the sum), Az[11..21] from lsp_new; overflow
+    // as its operators leave it.
+    void (*int_qlpc)(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow);
+    // The decoder's LSP decoding of a good frame (codes: first stage, the two
+    // second-stage halves; mode 0 or 1): Lsp_get_quant on freq_prev (MA_NP
+    // rows, moved on) gives the LSFs lsf (Q13), Lsf_lsp2 the LSPs lsp (Q15);
+    // overflow as their operators leave it.
+    void (*lsp_decode)(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
+                       Word16* lsp, Word32& overflow);
+    // The codec's Gain_predict: the predicted gain gcode0 * 2^-exp_gcode0 of
+    // the codevector code[0..L_subfr-1] from the memory past_qua_en (4
+    // values, Q10); overflow as its operators leave it.
+    void (*gain_predict)(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
+                         Word16* exp_gcode0, Word32& overflow);
 };
 
 namespace kernel_choice {

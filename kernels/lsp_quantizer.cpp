@@ -136,20 +136,20 @@ bool compose_bounded(const Word16 (*predictor)[M], const Word16* sum) {
     return true;
 }
 
+}  // namespace
+
 // The codec's two predictors pass (1 - the sum of the predictor is the sum
 // column): checked once, then known by address.
-bool compose_table_bounded(const Word16 (*predictor)[M], const Word16* sum) {
+bool lsp_compose_bounded(const Word16 (*predictor)[M], const Word16* sum) {
     static const bool bounded[2] = {compose_bounded(fg[0], fg_sum[0]), compose_bounded(fg[1], fg_sum[1])};
     for (int mode = 0; mode < 2; mode++)
         if (predictor == fg[mode] && sum == fg_sum[mode]) return bounded[mode];
     return compose_bounded(predictor, sum);
 }
 
-}  // namespace
-
 void lsp_prev_compose_scalar(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
                              const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow) {
-    if (!compose_table_bounded(predictor, sum))
+    if (!lsp_compose_bounded(predictor, sum))
         return lsp_prev_compose_reference(lsp_ele, lsp, predictor, freq_prev, sum, overflow);
     // Nothing saturates, and L_mult and L_mac only ever set the flag.
     static_assert(MA_NP == 4, "the sum below is written out for four past codevectors");

@@ -21,6 +21,9 @@ void lsp_prev_extract_scalar(const Word16* lsp, Word16* lsp_ele, const Word16 (*
                              const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow);
 
 // ---- decoder and shared filters, round six ----
+// True when no weighted sum of lsp_prev_compose with this predictor and sum
+// column can saturate, whatever the values weighed.
+bool lsp_compose_bounded(const Word16 (*predictor)[M], const Word16* sum);
 void lsp_prev_compose_reference(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
                                 const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow);
 void lsp_prev_compose_scalar(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],

@@ -45,6 +45,17 @@ void expect_levels_match_reference(const std::string& what, Call call) {
     }
 }
 
+// As expect_levels_match_reference; returns true when the reference's flag,
+// starting at 0, ends non-zero: the case reached a saturating operator (a
+// test collects these to show its fallback is among the cases checked).
+template <typename Call>
+bool expect_levels_match_reference_saturating(const std::string& what, Call call) {
+    expect_levels_match_reference(what, call);
+    brenvo::Word32 flag = 0;
+    call(brenvo::kernel_table(brenvo::KernelLevel::reference), flag);
+    return flag != 0;
+}
+
 }  // namespace brenvo_test
 
 #endif

@@ -132,10 +132,7 @@ TEST(LspAz, OrderedAndExtremeLspsMatchReference) {
             t.lsp_az(c.second.data(), a.data(), flag);
             return a;
         };
-        brenvo_test::expect_levels_match_reference(c.first, run);
-        Word32 flag = 0;
-        run(brenvo::kernel_table(brenvo::KernelLevel::reference), flag);
-        saturated = saturated || flag != 0;
+        saturated = brenvo_test::expect_levels_match_reference_saturating(c.first, run) || saturated;
     }
     EXPECT_TRUE(saturated) << "no case saturates, so the fallback is not shown exact";
 }
