@@ -38,11 +38,10 @@ void lsp_pol_reference(const Word16* lsp, Word32* f, Word32& overflow) {
 // mult() then wrote 0 to the flag and nothing after it saturated. Any
 // coefficient out of that range: the reference.
 void lsp_pol_scalar(const Word16* lsp, Word32* f, Word32& overflow) {
-    const auto asr = [](int64_t v, int n) { return v >= 0 ? v >> n : ~(~v >> n); };  // floor(v / 2^n)
     uint64_t spread = 0;  // OR of (coefficient + 2^29): below 2^30 while all are in range
     // f[k] + f[k-2] - 2 Mpy_32_16(f[k-1], q) << 1
     const auto step = [&](int64_t fk, int64_t fk1, int64_t fk2, int64_t q) {
-        const int64_t r = fk + fk2 - 4 * asr(asr(fk1, 1) * q, 15);
+        const int64_t r = fk + fk2 - 4 * detail::asr64(detail::asr64(fk1, 1) * q, 15);
         spread |= static_cast<uint64_t>(r + (int64_t{1} << 29));
         return r;
     };

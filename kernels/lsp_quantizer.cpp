@@ -42,36 +42,6 @@ void lsp_prev_extract_reference(const Word16* lsp, Word16* lsp_ele, const Word16
     overflow = op.overflow_flag;
 }
 
-namespace {
-
-Word16 saturated16(Word32 v, Word32& flag) {
-    if (v > MAX_16 || v < MIN_16) {
-        flag = 1;
-        return v > 0 ? MAX_16 : MIN_16;
-    }
-    return static_cast<Word16>(v);
-}
-
-Word32 saturated32(int64_t v, Word32& flag) {
-    if (v > MAX_32 || v < MIN_32) {
-        flag = 1;
-        return v > 0 ? MAX_32 : MIN_32;
-    }
-    return static_cast<Word32>(v);
-}
-
-// L_mult: only -32768 * -32768 saturates.
-Word32 doubled_product(Word16 a, Word16 b, Word32& flag) {
-    const Word32 p = a * b;
-    if (p == 0x40000000) {
-        flag = 1;
-        return MAX_32;
-    }
-    return 2 * p;
-}
-
-}  // namespace
-
 void lsp_lsf_scalar(const Word16* lsp, Word16* lsf, int m, Word32& overflow) {
     // Each coefficient ends with a mult that cannot saturate (|freq * 25736|
     // >> 15 < 25736) and so writes the flag 0: the saturations before it do
@@ -84,9 +54,9 @@ void lsp_lsf_scalar(const Word16* lsp, Word16* lsf, int m, Word32& overflow) {
             ind--;
             if (ind <= 0) break;
         }
-        const Word16 offset = saturated16(lsp[i] - table2[ind], hidden);
-        const Word32 product = doubled_product(slope_acos[ind], offset, hidden);
-        const Word16 freq = saturated16(ind * 512 + detail::low16(detail::asr(product, 12)), hidden);  // Q16
+        const Word16 offset = detail::saturate16(lsp[i] - table2[ind], hidden);
+        const Word32 product = detail::doubled_product(slope_acos[ind], offset, hidden);
+        const Word16 freq = detail::saturate16(ind * 512 + detail::low16(detail::asr(product, 12)), hidden);  // Q16
         lsf[i] = static_cast<Word16>(detail::asr(freq * 25736, 15));
     }
     if (m > 0) overflow = 0;
@@ -98,9 +68,9 @@ void lsp_prev_extract_scalar(const Word16* lsp, Word16* lsp_ele, const Word16 (*
     for (int j = 0; j < M; j++) {
         Word32 t = lsp[j] * 65536;
         for (int k = 0; k < MA_NP; k++)
-            t = saturated32(int64_t{t} - doubled_product(freq_prev[k][j], predictor[k][j], flag), flag);
+            t = detail::saturate32(int64_t{t} - detail::doubled_product(freq_prev[k][j], predictor[k][j], flag), flag);
         const Word16 temp = static_cast<Word16>(detail::asr(t, 16));  // prediction error, Q13
-        const Word32 scaled = saturated32(int64_t{doubled_product(temp, inverse_sum[j], flag)} * 8, flag);
+        const Word32 scaled = detail::saturate32(int64_t{detail::doubled_product(temp, inverse_sum[j], flag)} * 8, flag);
         lsp_ele[j] = static_cast<Word16>(detail::asr(scaled, 16));
     }
     overflow = flag;
