@@ -129,7 +129,7 @@ void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32
         return static_cast<Word16>(detail::asr64(t + output_bias, 16 - K));
     };
     const auto state = [state_bias](int64_t t) { return t * (int64_t{1} << SS) + state_bias; };
-    const auto sum = [a1, a2](int64_t y1, int64_t y2, int32_t f) {
+    const auto sum = [=](int64_t y1, int64_t y2, int32_t f) {  // [=]: the fixed poles need no capture
         return detail::asr64(y1 * a1, 15) + detail::asr64(y2 * a2, 15) + f;
     };
 
