@@ -29,6 +29,8 @@ constexpr int L_EXC_PAST = PIT_MAX + L_INTERPOL;  // 154: excitation history kep
 constexpr int PRM_SIZE = 11;     // coded parameters per frame
 constexpr int FRAME_BYTES = 10;  // compressed frame size
 constexpr int GAMMA1 = 24576;    // perceptual weighting factor, 0.75 in Q15
+constexpr Word16 GAMMA2_PST = 18022;  // 0.55 Q15, post-filter numerator weighting
+constexpr Word16 GAMMA1_PST = 22938;  // 0.70 Q15, post-filter denominator weighting
 
 // Stream start and limits shared by encoder and decoder.
 constexpr Word16 PAST_QUA_EN_INIT = -14336;  // Q10, -14 dB: gain predictor memory start and floor

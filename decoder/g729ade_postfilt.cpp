@@ -11,8 +11,6 @@ namespace brenvo {
 
 namespace {
 
-constexpr Word16 GAMMA2_PST = 18022;  // 0.55 Q15, numerator weighting
-constexpr Word16 GAMMA1_PST = 22938;  // 0.70 Q15, denominator weighting
 constexpr Word16 MU = 26214;          // 0.8 Q15, tilt factor
 constexpr Word16 AGC_FAC1 = 3276;     // 0.1 Q15
 constexpr int L_H = 22;               // impulse response length for the tilt

@@ -1,6 +1,7 @@
 // Weight_Az: the bandwidth expansion ap[i] = a[i] gamma^i of an LP filter.
 #include <cstdint>
 
+#include "gamma_powers.h"
 #include "operator_context.h"
 #include "post_filter.h"
 
@@ -28,8 +29,12 @@ void weight_az_scalar(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& 
         return;
     }
     const auto rounded = [](int32_t x, int32_t y) { return static_cast<Word16>(detail::asr(2 * x * y + 32768, 16)); };
-    int32_t fac = gamma;
     ap[0] = a[0];
+    if (const Word16* powers = known_gamma_powers(gamma); powers != nullptr && m >= 1 && m <= M) {
+        for (int i = 1; i <= m; i++) ap[i] = rounded(a[i], powers[i]);
+        return;
+    }
+    int32_t fac = gamma;
     for (int i = 1; i < m; i++) {
         ap[i] = rounded(a[i], fac);
         fac = rounded(fac, gamma);

@@ -1,9 +1,10 @@
-// Weight_Az: the powers of gamma one after the other, the products with the
-// coefficients all at once (vpmulhrsw is the rounding of 2 a fac).
+// Weight_Az for the codec's own factors: their powers from a table, the
+// products with the coefficients all at once (vpmulhrsw is the rounding of 2 a fac).
 #include <immintrin.h>
 
 #include <cstring>
 
+#include "gamma_powers.h"
 #include "operator_context.h"
 #include "post_filter.h"
 
@@ -13,21 +14,16 @@ namespace brenvo {
 // stays. mulhrs gives ((a fac >> 14) + 1) >> 1 = (2 a fac + 32768) >> 16,
 // which no lane can overflow as |fac| < 32768.
 void weight_az_avx2(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow) {
-    if (gamma == MIN_16 || m != M) {
+    const Word16* powers = known_gamma_powers(gamma);  // the codec's factors, none of them -32768
+    if (powers == nullptr || m != M) {
         weight_az_scalar(a, gamma, m, ap, overflow);
         return;
     }
     alignas(32) Word16 coefficients[16] = {};
-    alignas(32) Word16 powers[16] = {};
     std::memcpy(coefficients, a, sizeof(Word16) * (M + 1));
-    int32_t fac = gamma;
-    for (int i = 1; i < M; i++) {
-        powers[i] = static_cast<Word16>(fac);
-        fac = detail::asr(2 * fac * gamma + 32768, 16);
-    }
-    powers[M] = static_cast<Word16>(fac);
-    const __m256i products = _mm256_mulhrs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(coefficients)),
-                                                 _mm256_load_si256(reinterpret_cast<const __m256i*>(powers)));
+    const __m256i products =
+        _mm256_mulhrs_epi16(_mm256_load_si256(reinterpret_cast<const __m256i*>(coefficients)),
+                            _mm256_load_si256(reinterpret_cast<const __m256i*>(powers)));
     _mm256_store_si256(reinterpret_cast<__m256i*>(coefficients), products);
     ap[0] = a[0];
     std::memcpy(ap + 1, coefficients + 1, sizeof(Word16) * M);

@@ -293,8 +293,8 @@ FAULTS = [
      "    if (spread >= (1u << 30)) {", "    if (spread >= (1u << 31)) {"),
     ("agc avx2: the gains' repeat test inverted (the rest filled before they converge)", "kernels/agc_avx2.cpp",
      "        if (gains[i - 1] == gains[i - 2]) break;", "        if (gains[i - 1] != gains[i - 2]) break;"),
-    ("Weight_Az avx2: gamma -32768 taken as safe", "kernels/weight_az_avx2.cpp",
-     "    if (gamma == MIN_16 || m != M) {", "    if (m != M) {"),
+    ("Weight_Az avx2: a gamma with no table of powers taken (fallback never taken)", "kernels/weight_az_avx2.cpp",
+     "    if (powers == nullptr || m != M) {", "    if (m != M) {"),
     # ---- decoder filters, round seven ----
     ("pitch post-filter avx2: the delayed windows searched at half scale, not a quarter", "kernels/pit_pst_filt_avx2.cpp",
      "__m256i quarter16(const Word16* p) { return _mm256_srai_epi16(load16(p), 2); }",
@@ -338,6 +338,9 @@ FAULTS = [
     ("interface: the encoder call forgets the null samples pointer", "interface/Brenvo.cpp",
      "    if (samples == nullptr || frame == nullptr) return 0;\n    G729AEncoder* const encoder",
      "    if (frame == nullptr) return 0;\n    G729AEncoder* const encoder"),
+    # ---- lead, round seven ----
+    ("Weight_Az powers table: the rounding of each power dropped", "kernels/gamma_powers.h",
+     "        fac = (2 * fac * gamma + 32768) >> 16;", "        fac = (2 * fac * gamma) >> 16;"),
 ]
 
 
