@@ -30,7 +30,7 @@ inline Word32 wrap32(int64_t x) {
 inline int64_t asr64(int64_t x, int n) { return x >= 0 ? (x >> n) : ~((~x) >> n); }
 
 // Plain stand-ins for the operators' saturation, for fast paths that keep the
-// flag in a local: clamp16 never touches a flag; saturate16/saturate32 and
+// flag in a local: clamp16 and clamp32 never touch a flag; saturate16/saturate32 and
 // doubled_product set it on saturation only (as L_add, L_mac or L_mult do).
 inline Word16 clamp16(int64_t v) { return static_cast<Word16>(v > MAX_16 ? MAX_16 : v < MIN_16 ? MIN_16 : v); }
 
@@ -39,12 +39,11 @@ inline Word16 saturate16(int64_t v, Word32& flag) {
     return clamp16(v);
 }
 
+inline Word32 clamp32(int64_t v) { return static_cast<Word32>(v > MAX_32 ? MAX_32 : v < MIN_32 ? MIN_32 : v); }
+
 inline Word32 saturate32(int64_t v, Word32& flag) {
-    if (v > MAX_32 || v < MIN_32) {
-        flag = 1;
-        return v > 0 ? MAX_32 : MIN_32;
-    }
-    return static_cast<Word32>(v);
+    if (v > MAX_32 || v < MIN_32) flag = 1;
+    return clamp32(v);
 }
 
 // L_mult: 2 a b, which saturates only for -32768 * -32768.

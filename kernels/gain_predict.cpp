@@ -36,12 +36,10 @@ void gain_predict_reference(const Word16* past_qua_en, const Word16* code, int L
 
 namespace {
 
-Word32 saturated(int64_t v) { return v > MAX_32 ? MAX_32 : v < MIN_32 ? MIN_32 : static_cast<Word32>(v); }
-
 // The codec's table interpolation of Log2 and Pow2: table[i] << 16 less
 // twice the step to table[i + 1] times a (L_msu), saturated as it does.
 Word32 interpolated(const Word16* table, int i, int32_t a) {
-    return saturated((int64_t{table[i]} << 16) - 2 * int64_t{table[i] - table[i + 1]} * a);
+    return detail::clamp32((int64_t{table[i]} << 16) - 2 * int64_t{table[i] - table[i + 1]} * a);
 }
 
 }  // namespace
@@ -62,10 +60,10 @@ void gain_predict_from_energy(Word32 L_energy, const Word16* past_qua_en, Word16
         frac = detail::asr(interpolated(tablog, static_cast<int>(x >> 25) - 32, (x >> 10) & 0x7fff), 16);
     }
     int64_t L_tmp = 2 * (int64_t{exp} * -24660 + detail::asr(frac * -24660, 15)) + 2 * 32588 * 32;
-    L_tmp = saturated(L_tmp * 1024);
+    L_tmp = detail::clamp32(L_tmp * 1024);
     for (int i = 0; i < 4; i++) {
-        const int64_t product = pred[i] == MIN_16 && past_qua_en[i] == MIN_16 ? MAX_32 : 2 * pred[i] * past_qua_en[i];
-        L_tmp = saturated(L_tmp + product);
+        Word32 unread = 0;  // the flag ends at 0 whatever saturates here (below)
+        L_tmp = detail::clamp32(L_tmp + detail::doubled_product(pred[i], past_qua_en[i], unread));
     }
     const int32_t gain_db = detail::asr(static_cast<Word32>(L_tmp), 16);  // Q8
 
@@ -80,7 +78,7 @@ void gain_predict_from_energy(Word32 L_energy, const Word16* past_qua_en, Word16
 
 // The chain of L_mac over squares only grows: it ends at min(2 sum, MAX_32)
 // (a -32768 square, which L_mult clamps, takes the sum past MAX_32 anyway).
-Word32 codevector_energy(int64_t sum_of_squares) { return saturated(2 * sum_of_squares); }
+Word32 codevector_energy(int64_t sum_of_squares) { return detail::clamp32(2 * sum_of_squares); }
 
 void gain_predict_scalar(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
                          Word16* exp_gcode0, Word32& overflow) {

@@ -129,7 +129,7 @@ void lsp_decode_scalar(Word16 code0, Word16 code1, Word16 code2, int mode, Word1
         const int32_t ind = std::min<int32_t>(freq >> 8, 63);
         const int32_t v = table2[ind] + detail::low16(detail::asr(2 * slope_cos[ind] * (freq & 0xff), 13));
         saturated = v > MAX_16 || v < MIN_16;
-        lsp[i] = static_cast<Word16>(std::min<int32_t>(std::max<int32_t>(v, MIN_16), MAX_16));
+        lsp[i] = detail::clamp16(v);
     }
     overflow = saturated ? 1 : 0;
 }

@@ -214,7 +214,7 @@ void pit_pst_filt_scalar(const Word16* signal, Word16 t0_min, Word16 t0_max, Wor
         for (int i = 0; i < L_SUBFR; i++) {
             const int32_t s = detail::asr(g0 * x[i], 15) + detail::asr(gain * delayed[i], 15);
             saturated = s > MAX_16 || s < MIN_16;
-            out[i] = static_cast<Word16>(s > MAX_16 ? MAX_16 : s < MIN_16 ? MIN_16 : s);
+            out[i] = detail::clamp16(s);
         }
         flag = saturated;
     };
