@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,6 +18,8 @@
 namespace brenvo::fileio {
 
 namespace {
+
+std::atomic<bool> divert_text{false};
 
 // Six letters that differ between calls, threads and processes.
 std::string random_suffix() {
@@ -48,6 +51,8 @@ std::string replacement_target(const std::string& path) {
 
 }  // namespace
 
+void divert_text_when_data_takes_standard_output() { divert_text.store(true); }
+
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
@@ -55,7 +60,17 @@ bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
     path_ = path;
     if ((dash_is_stdout && path == "-") || is_same_file_as(STDOUT_FILENO, path.c_str())) {
         fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-        return fd_ >= 0;
+        if (fd_ < 0) return false;
+        // The data keeps its own descriptor; descriptor 1 now leads to
+        // standard error, so nothing printed later lands between samples.
+        if (divert_text.load() && (std::fflush(stdout) != 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)) {
+            const int error = errno;
+            close(fd_);
+            fd_ = -1;
+            errno = error;
+            return false;
+        }
+        return true;
     }
     struct stat st;
     const bool exists = stat(path.c_str(), &st) == 0;

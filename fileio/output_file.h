@@ -51,6 +51,13 @@ private:
     int slot_ = -1;          // registration of temp_path_
 };
 
+// For programs whose standard output can carry their data: once an
+// OutputFile takes standard output, text still printed there (the codec's
+// LSP stability warnings) goes to standard error instead of into the data.
+// Off unless the program asks; a library caller's standard output is left
+// alone.
+void divert_text_when_data_takes_standard_output();
+
 }  // namespace brenvo::fileio
 
 #endif

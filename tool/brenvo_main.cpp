@@ -10,12 +10,14 @@
 #include "brenvo_command_line.h"
 #include "brenvo_run.h"
 #include "console.h"
+#include "output_file.h"
 #include "standard_descriptors.h"
 #include "temporary_files.h"
 
 int main(int argc, char* argv[]) {
     brenvo::fileio::open_closed_standard_descriptors();
     brenvo::fileio::remove_temporaries_on_signals();
+    brenvo::fileio::divert_text_when_data_takes_standard_output();
 
     brenvo_tool::CommandLine line;
     std::string message;

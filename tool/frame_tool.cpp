@@ -76,6 +76,7 @@ bool input_status(std::FILE* in, struct stat& st) {
 int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
     brenvo::fileio::open_closed_standard_descriptors();
     brenvo::fileio::remove_temporaries_on_signals();
+    brenvo::fileio::divert_text_when_data_takes_standard_output();
     const char* const program = argc > 0 ? argv[0] : "brenvo";
 
     if (argc == 2 && is_option(argv[1], "-h", "--help")) {

@@ -37,4 +37,9 @@ std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& fram
     return out;
 }
 
+std::string decoded_bytes(const std::vector<unsigned char>& frames) {
+    const std::vector<short> pcm = decode_with_new_handle(frames);
+    return std::string(reinterpret_cast<const char*>(pcm.data()), pcm.size() * sizeof(short));
+}
+
 }  // namespace brenvo_test

@@ -2,6 +2,7 @@
 #ifndef BRENVO_TEST_HANDLE_CODING_H
 #define BRENVO_TEST_HANDLE_CODING_H
 
+#include <string>
 #include <vector>
 
 namespace brenvo_test {
@@ -17,6 +18,10 @@ std::vector<unsigned char> encode_with_new_handle(const std::vector<short>& x);
 // lost-frame entry instead when lost[k] is true (lost may be shorter).
 std::vector<short> decode_with_new_handle(const std::vector<unsigned char>& frames,
                                           const std::vector<bool>& lost = {});
+
+// The samples decode_with_new_handle makes, as the bytes of a raw file in
+// host order (what the tools write).
+std::string decoded_bytes(const std::vector<unsigned char>& frames);
 
 }  // namespace brenvo_test
 

@@ -39,10 +39,10 @@ int extreme_row(const brenvo::Word16 (&cb)[Rows][brenvo::M], int j, int sign) {
     return best;
 }
 
-// Random frames whose 18 LSP bits are replaced: runs of frames that drive
-// the decoder's LSP stability repairs. Each entry is (L0|L1 (8 bits),
-// L2|L3 (10 bits)); frames repeat an entry so that the MA predictor's
-// memory fills with it.
+}  // namespace
+
+// Each entry of the runs is (L0|L1 (8 bits), L2|L3 (10 bits)); frames repeat
+// an entry so that the MA predictor's memory fills with it.
 std::vector<unsigned char> lsp_extremes() {
     using brenvo::lspcb1;
     using brenvo::lspcb2;
@@ -69,6 +69,8 @@ std::vector<unsigned char> lsp_extremes() {
     }
     return bits;
 }
+
+namespace {
 
 // Frames that drive the excitation into saturation while the synthesis
 // filter, low-pass for these LSP indices, keeps the output in range: delay

@@ -39,6 +39,10 @@ struct NetStream {
 // whose excitation saturates while their synthesis does not.
 std::vector<NetStream> net_streams();
 
+// Random frames whose 18 LSP bits are replaced: runs of frames that drive
+// each of the decoder's LSP stability repairs (and so its warnings).
+std::vector<unsigned char> lsp_extremes();
+
 // Decodes every stream cleanly (key "clean/<name>") and through the loss plan
 // ("lossy/<name>"), handing each output to take(key, stream, pcm).
 template <typename Take>

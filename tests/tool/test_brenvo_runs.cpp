@@ -18,7 +18,9 @@
 #include "alignment.h"
 #include "brenvo.h"
 #include "brenvo_fixture.h"
+#include "handle_coding.h"
 #include "run_tool.h"
+#include "synthetic_cases.h"
 
 using namespace tool_test;
 
@@ -68,6 +70,20 @@ TEST_F(BrenvoTest, PipesGiveWhatFilesGive) {
         EXPECT_EQ(run.exit_code, 0) << run.err;
         EXPECT_TRUE(file_bytes(dir.path("pipe.frames")) == file_bytes(input("speech.frames")));
     }
+}
+
+// The codec's LSP stability warnings, printed on standard output, stay out
+// of decoded samples written there.
+TEST_F(BrenvoTest, WarningsStayOutOfSamplesOnStandardOutput) {
+    TempDir dir;
+    const std::vector<unsigned char> bits = brenvo_test::lsp_extremes();
+    write_file(dir.path("in.frames"), bits);
+    RunOptions o;
+    o.split = true;
+    const ToolRun run = run_tool(BRENVO_TOOL, {"decode", dir.path("in.frames"), "-"}, o);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.err.find("lsp_stability warning High \n"), std::string::npos);
+    EXPECT_TRUE(run.out == brenvo_test::decoded_bytes(bits));
 }
 
 // Aligned output lines up with the input: the cross-correlation peaks at lag

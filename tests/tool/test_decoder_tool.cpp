@@ -9,6 +9,8 @@
 #include "require_speech.h"
 #include "run_tool.h"
 #include "speech_corpus.h"
+#include "synthetic_cases.h"
+#include "handle_coding.h"
 
 using namespace tool_test;
 
@@ -31,4 +33,20 @@ TEST(DecoderTool, DecodesTheEncoderToolsOutput) {
     d.Decode(bits.data(), pcm.data(), static_cast<int>(bits.size()), n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pcm.data());
     EXPECT_TRUE(pcm_bytes == std::vector<unsigned char>(p, p + pcm.size() * sizeof(short)));
+}
+
+// Frames that need the LSP stability repairs make the codec print its
+// warnings on standard output; when the samples go there, the warnings must
+// not land between them.
+TEST(DecoderTool, WarningsStayOutOfSamplesOnStandardOutput) {
+    TempDir dir;
+    const std::vector<unsigned char> bits = brenvo_test::lsp_extremes();
+    write_file(dir.path("in.bit"), bits);
+    RunOptions options;
+    options.split = true;
+    const ToolRun run = run_tool(BRENVO_DECODER_TOOL, {dir.path("in.bit"), "/dev/stdout"}, options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.err.find("lsp_stability warning Low \n"), std::string::npos);
+    EXPECT_NE(run.err.find("lsp_stability warning High \n"), std::string::npos);
+    EXPECT_TRUE(run.out == brenvo_test::decoded_bytes(bits));
 }
