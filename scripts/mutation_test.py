@@ -342,6 +342,9 @@ FAULTS = [
     # ---- lead, round seven ----
     ("Weight_Az powers table: the rounding of each power dropped", "kernels/gamma_powers.h",
      "        fac = (2 * fac * gamma + 32768) >> 16;", "        fac = (2 * fac * gamma) >> 16;"),
+    # ---- decoder loop, round eight ----
+    ("LSP decoding fast: sums one step inside the expansion's edge taken as spaced", "kernels/lsp_decode.cpp",
+     "if (widest + GAP1 <= 1) {", "if (widest + GAP1 <= 2) {"),
 ]
 
 
