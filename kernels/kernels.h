@@ -188,6 +188,12 @@ struct KernelTable {
     // values, Q10); overflow as its operators leave it.
     void (*gain_predict)(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
                          Word16* exp_gcode0, Word32& overflow);
+    // ---- decoder loop, round eight ----
+    // The codec's agc as one call: sig_out[0..n-1] scaled toward the level of
+    // sig_in by a gain smoothed per sample from past_gain; returns the new
+    // past_gain (0 for a silent sig_out, left unscaled); overflow as its
+    // operators leave it.
+    Word16 (*agc)(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -345,6 +345,10 @@ FAULTS = [
     # ---- decoder loop, round eight ----
     ("LSP decoding fast: sums one step inside the expansion's edge taken as spaced", "kernels/lsp_decode.cpp",
      "if (widest + GAP1 <= 1) {", "if (widest + GAP1 <= 2) {"),
+    ("agc fast: E_out/E_in shifted left without saturating", "kernels/agc_gain.h",
+     "exp >= 0 ? ratio >> exp : clamp32(ratio << -exp);", "exp >= 0 ? ratio >> exp : (ratio << -exp);"),
+    ("agc fast: a round past MAX_32 not saturated", "kernels/agc_gain.h",
+     "return static_cast<int32_t>(r > MAX_16 ? MAX_16 : r);", "return static_cast<int32_t>(r);"),
 ]
 
 

@@ -1,0 +1,20 @@
+// Kernels of the decoder loop, round eight (see KernelTable): the whole of
+// agc (both energies, the target gain and the scaling in one call) as
+// reference (the codec's operators), scalar and AVX2 (their shared plain
+// arithmetic in agc_gain.h).
+#ifndef BRENVO_DECODER_LOOP_H
+#define BRENVO_DECODER_LOOP_H
+
+#include "g729a_types.h"
+
+namespace brenvo {
+
+// ---- agc: sig_out scaled toward the level of sig_in, the gain smoothed
+// from past_gain; returns the new past_gain ----
+Word16 agc_reference(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+Word16 agc_scalar(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+Word16 agc_avx2(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+
+}  // namespace brenvo
+
+#endif
