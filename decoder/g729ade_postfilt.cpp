@@ -45,8 +45,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
             t0_min = sub(PIT_MAX, 6);
         }
 
-        Weight_Az(Az, GAMMA2_PST, M, Ap3);
-        Weight_Az(Az, GAMMA1_PST, M, Ap4);
+        k.weight_az_pair(Az, GAMMA2_PST, GAMMA1_PST, Ap3, Ap4, overflow_flag);
 
         // The frame's residual follows its PIT_MAX samples of history, so
         // the second subframe's history is in place without a shift.

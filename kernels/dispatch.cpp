@@ -158,6 +158,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_predict = gain_predict_reference;
     // ---- decoder loop, round eight ----
     t.agc = agc_reference;
+    t.weight_az_pair = weight_az_pair_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -211,6 +212,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.gain_predict = gain_predict_scalar;
     // ---- decoder loop, round eight ----
     t.agc = agc_scalar;
+    t.weight_az_pair = weight_az_pair_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -262,6 +264,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.lsp_decode = lsp_decode_avx2;
         // ---- decoder loop, round eight ----
         t.agc = agc_avx2;
+        t.weight_az_pair = weight_az_pair_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

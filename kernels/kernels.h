@@ -194,6 +194,9 @@ struct KernelTable {
     // past_gain (0 for a silent sig_out, left unscaled); overflow as its
     // operators leave it.
     Word16 (*agc)(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+    // Weight_Az of a[0..M] by two factors in one call: ap1 by gamma1, then
+    // ap2 by gamma2; overflow as the two calls leave it.
+    void (*weight_az_pair)(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -349,6 +349,11 @@ FAULTS = [
      "exp >= 0 ? ratio >> exp : clamp32(ratio << -exp);", "exp >= 0 ? ratio >> exp : (ratio << -exp);"),
     ("agc fast: a round past MAX_32 not saturated", "kernels/agc_gain.h",
      "return static_cast<int32_t>(r > MAX_16 ? MAX_16 : r);", "return static_cast<int32_t>(r);"),
+    ("Weight_Az pair avx2: ap[0] left as a product instead of a[0]", "kernels/weight_az_pair_avx2.cpp",
+     "_mm_blend_epi16(products, low, 0x01));", "products);"),
+    ("Weight_Az pair avx2: the last coefficients read one place early", "kernels/weight_az_pair_avx2.cpp",
+     "_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 7));",
+     "_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 6));"),
 ]
 
 

@@ -106,4 +106,29 @@ TEST(Agc, SignalLevelsAndPastGainsMatchReference) {
     }
 }
 
+// Both weightings at once: the post-filter's factors (and the encoder's),
+// a factor with no table and -32768 (the scalar and reference fallback,
+// whose products saturate), on random and full-scale filters; the output
+// arrays have a guard word after ap[M] that must stay.
+TEST(WeightAzPair, FactorsAndFiltersMatchReference) {
+    std::mt19937 rng(82);
+    const Word16 gammas[][2] = {{brenvo::GAMMA2_PST, brenvo::GAMMA1_PST},
+                                {brenvo::GAMMA1_PST, static_cast<Word16>(brenvo::GAMMA1)},
+                                {brenvo::GAMMA2_PST, 20000},
+                                {brenvo::MIN_16, brenvo::GAMMA1_PST}};
+    std::vector<std::vector<Word16>> filters = {std::vector<Word16>(brenvo::MP1, brenvo::MIN_16),
+                                                std::vector<Word16>(brenvo::MP1, brenvo::MAX_16)};
+    for (int amplitude : {4096, 32768}) filters.push_back(brenvo_test::random_words(rng, brenvo::MP1, amplitude));
+    for (const auto& g : gammas)
+        for (const auto& a : filters)
+            brenvo_test::expect_levels_match_reference(
+                "factors " + std::to_string(g[0]) + " " + std::to_string(g[1]) + ", a[1] " + std::to_string(a[1]),
+                [&](const KernelTable& t, Word32& flag) {
+                    std::vector<Word16> ap1(brenvo::MP1 + 1, 77), ap2(brenvo::MP1 + 1, 77);
+                    t.weight_az_pair(a.data(), g[0], g[1], ap1.data(), ap2.data(), flag);
+                    ap1.insert(ap1.end(), ap2.begin(), ap2.end());
+                    return ap1;
+                });
+}
+
 }  // namespace
