@@ -1,6 +1,6 @@
 // Kernels of the decoder loop, round eight (see KernelTable): the whole of
-// agc (both energies, the target gain and the scaling in one call) and the
-// post-filter's two weightings of one filter, as reference (the codec's
+// agc (both energies, the target gain and the scaling in one call), the
+// post-filter's two weightings of one filter and Decod_ACELP, as reference (the codec's
 // operators), scalar and AVX2 (agc's shared plain arithmetic in agc_gain.h).
 #ifndef BRENVO_DECODER_LOOP_H
 #define BRENVO_DECODER_LOOP_H
@@ -21,6 +21,11 @@ void weight_az_pair_reference(const Word16* a, Word16 gamma1, Word16 gamma2, Wor
                               Word32& overflow);
 void weight_az_pair_scalar(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
 void weight_az_pair_avx2(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
+
+// ---- Decod_ACELP: cod[0..39] zero but for the four signed pulses (8191 or
+// -8192) the positions index and the sign bits sign give ----
+void decod_acelp_reference(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+void decod_acelp_scalar(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
 
 }  // namespace brenvo
 

@@ -159,6 +159,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder loop, round eight ----
     t.agc = agc_reference;
     t.weight_az_pair = weight_az_pair_reference;
+    t.decod_acelp = decod_acelp_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -213,6 +214,7 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder loop, round eight ----
     t.agc = agc_scalar;
     t.weight_az_pair = weight_az_pair_scalar;
+    t.decod_acelp = decod_acelp_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;

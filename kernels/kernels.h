@@ -197,6 +197,9 @@ struct KernelTable {
     // Weight_Az of a[0..M] by two factors in one call: ap1 by gamma1, then
     // ap2 by gamma2; overflow as the two calls leave it.
     void (*weight_az_pair)(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
+    // The codec's Decod_ACELP: cod[0..39] from the 13-bit pulse positions
+    // index and the 4 sign bits sign; overflow as its operators leave it.
+    void (*decod_acelp)(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -354,6 +354,10 @@ FAULTS = [
     ("Weight_Az pair avx2: the last coefficients read one place early", "kernels/weight_az_pair_avx2.cpp",
      "_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 7));",
      "_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 6));"),
+    ("Decod_ACELP fast: the last pulse's track bit dropped", "kernels/decod_acelp.cpp",
+     "5 * ((code >> 10) & 7) + 3 + ((code >> 9) & 1), 3);", "5 * ((code >> 10) & 7) + 3, 3);"),
+    ("Decod_ACELP fast: every pulse's sign read from bit 0", "kernels/decod_acelp.cpp",
+     "(signs & (1u << k)) != 0", "(signs & 1u) != 0"),
 ]
 
 

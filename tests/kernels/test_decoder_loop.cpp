@@ -131,4 +131,20 @@ TEST(WeightAzPair, FactorsAndFiltersMatchReference) {
                 });
 }
 
+// Every position index with the sign bits turning over, and negative
+// fields (never decoded): codevector and flag.
+TEST(DecodAcelp, EveryIndexAndSignMatchesReference) {
+    const auto check = [](Word16 sign, Word16 index) {
+        brenvo_test::expect_levels_match_reference(
+            "sign " + std::to_string(sign) + ", index " + std::to_string(index), [&](const KernelTable& t, Word32& flag) {
+                std::vector<Word16> cod(brenvo::L_SUBFR, 5);
+                t.decod_acelp(sign, index, cod.data(), flag);
+                return cod;
+            });
+    };
+    for (int index = 0; index < 8192; index++) check(static_cast<Word16>(index % 16), static_cast<Word16>(index));
+    for (const int sign : {-1, -16, -6, 0x7fff}) check(static_cast<Word16>(sign), 1234);
+    for (const int index : {-1, -8192, -1234, 32767}) check(9, static_cast<Word16>(index));
+}
+
 }  // namespace
