@@ -1,6 +1,6 @@
 // Kernels of the decoder loop, round eight (see KernelTable): the whole of
 // agc (both energies, the target gain and the scaling in one call), the
-// post-filter's two weightings of one filter and Decod_ACELP, as reference (the codec's
+// post-filter's two weightings of one filter, Decod_ACELP and Dec_gain, as reference (the codec's
 // operators), scalar and AVX2 (agc's shared plain arithmetic in agc_gain.h).
 #ifndef BRENVO_DECODER_LOOP_H
 #define BRENVO_DECODER_LOOP_H
@@ -26,6 +26,15 @@ void weight_az_pair_avx2(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* 
 // -8192) the positions index and the sign bits sign give ----
 void decod_acelp_reference(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
 void decod_acelp_scalar(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+
+// ---- Dec_gain of a good subframe: gain_pit (Q14) and gain_cod (Q1) from the
+// 7-bit index and the codevector, past_qua_en (4 values, Q10) moved on ----
+void dec_gain_reference(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                        Word16* gain_cod, Word32& overflow);
+void dec_gain_scalar(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                     Word16* gain_cod, Word32& overflow);
+void dec_gain_avx2(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                   Word16* gain_cod, Word32& overflow);
 
 }  // namespace brenvo
 

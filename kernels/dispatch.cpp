@@ -160,6 +160,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.agc = agc_reference;
     t.weight_az_pair = weight_az_pair_reference;
     t.decod_acelp = decod_acelp_reference;
+    t.dec_gain = dec_gain_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -215,6 +216,7 @@ KernelTable kernel_table(KernelLevel level) {
     t.agc = agc_scalar;
     t.weight_az_pair = weight_az_pair_scalar;
     t.decod_acelp = decod_acelp_scalar;
+    t.dec_gain = dec_gain_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -267,6 +269,7 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- decoder loop, round eight ----
         t.agc = agc_avx2;
         t.weight_az_pair = weight_az_pair_avx2;
+        t.dec_gain = dec_gain_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

@@ -200,6 +200,11 @@ struct KernelTable {
     // The codec's Decod_ACELP: cod[0..39] from the 13-bit pulse positions
     // index and the 4 sign bits sign; overflow as its operators leave it.
     void (*decod_acelp)(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+    // The codec's Dec_gain of a good subframe: gain_pit and gain_cod from the
+    // 7-bit index and code[0..L_subfr-1], past_qua_en moved on; overflow as
+    // its operators leave it.
+    void (*dec_gain)(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                     Word16* gain_cod, Word32& overflow);
 };
 
 namespace kernel_choice {

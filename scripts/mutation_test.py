@@ -358,6 +358,10 @@ FAULTS = [
      "5 * ((code >> 10) & 7) + 3 + ((code >> 9) & 1), 3);", "5 * ((code >> 10) & 7) + 3, 3);"),
     ("Decod_ACELP fast: every pulse's sign read from bit 0", "kernels/decod_acelp.cpp",
      "(signs & (1u << k)) != 0", "(signs & 1u) != 0"),
+    ("Dec_gain fast: the code gain's shift left not saturated", "kernels/dec_gain.h",
+     "return clamp32(int64_t{x} * (int64_t{1} << n));", "return static_cast<Word32>(int64_t{x} * (int64_t{1} << n));"),
+    ("Dec_gain fast: the flag left as it came instead of Gain_update's 0", "kernels/dec_gain.h",
+     "    past_qua_en[0] = e.qua_en;\n    overflow = 0;", "    past_qua_en[0] = e.qua_en;"),
 ]
 
 
