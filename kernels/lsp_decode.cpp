@@ -49,6 +49,20 @@ bool tables_bounded() {
 
 }  // namespace
 
+bool lsp_decode_tables_bounded() { return tables_bounded(); }
+
+void lsp_decode_expand(int32_t* buf) {
+    for (const Word16 gap : {GAP1, GAP2})
+        for (int j = 1; j < M; j++) {
+            const int32_t t = detail::asr(buf[j - 1] - buf[j] + gap, 1);
+            if (t > 0) {
+                BRENVO_RARE_PATH_ID(gap == GAP1 ? RarePath::LspExpandWholeGap10 : RarePath::LspExpandWholeGap5);
+                buf[j - 1] -= t;
+                buf[j] += t;
+            }
+        }
+}
+
 // The codevector (Q13) from the two stages, both expansions done, and
 // true; false (and nothing written) when the tables fail the bounds above.
 bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* codevector) {
@@ -63,19 +77,7 @@ bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* cod
     static_assert(GAP2 < GAP1, "the second pass's gap is the smaller");
     int32_t widest = buf[0] - buf[1];
     for (int j = 2; j < M; j++) widest = std::max(widest, buf[j - 1] - buf[j]);
-    if (widest + GAP1 <= 1) {
-        for (int j = 0; j < M; j++) codevector[j] = static_cast<Word16>(buf[j]);
-        return true;
-    }
-    for (const Word16 gap : {GAP1, GAP2})
-        for (int j = 1; j < M; j++) {
-            const int32_t t = detail::asr(buf[j - 1] - buf[j] + gap, 1);
-            if (t > 0) {
-                BRENVO_RARE_PATH_ID(gap == GAP1 ? RarePath::LspExpandWholeGap10 : RarePath::LspExpandWholeGap5);
-                buf[j - 1] -= t;
-                buf[j] += t;
-            }
-        }
+    if (widest + GAP1 > 1) lsp_decode_expand(buf);
     for (int j = 0; j < M; j++) codevector[j] = static_cast<Word16>(buf[j]);
     return true;
 }

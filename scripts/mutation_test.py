@@ -344,7 +344,11 @@ FAULTS = [
      "        fac = (2 * fac * gamma + 32768) >> 16;", "        fac = (2 * fac * gamma) >> 16;"),
     # ---- decoder loop, round eight ----
     ("LSP decoding fast: sums one step inside the expansion's edge taken as spaced", "kernels/lsp_decode.cpp",
-     "if (widest + GAP1 <= 1) {", "if (widest + GAP1 <= 2) {"),
+     "if (widest + GAP1 > 1) lsp_decode_expand(buf);", "if (widest + GAP1 > 2) lsp_decode_expand(buf);"),
+    ("LSP decoding avx2: sums one step inside the expansion's edge taken as spaced", "kernels/lsp_decode_avx2.cpp",
+     "const __m128i edge = _mm_set1_epi16(1 - GAP1);", "const __m128i edge = _mm_set1_epi16(2 - GAP1);"),
+    ("LSP decoding avx2: the last pair of sums never looked at", "kernels/lsp_decode_avx2.cpp",
+     "_mm_cmpgt_epi16(last_step, edge)) & 3);", "_mm_cmpgt_epi16(last_step, edge)) & 0);"),
     ("agc fast: E_out/E_in shifted left without saturating", "kernels/agc_gain.h",
      "exp >= 0 ? ratio >> exp : clamp32(ratio << -exp);", "exp >= 0 ? ratio >> exp : (ratio << -exp);"),
     ("agc fast: a round past MAX_32 not saturated", "kernels/agc_gain.h",
