@@ -168,8 +168,9 @@ FAULTS = [
      "        if (sub(add(T0_min, 9), pit_max) > 0) {", "        if (sub(add(T0_min, 9), pit_max) > 1) {"),
     ("post-filter: delay window held at 138..144", "decoder/g729ade_postfilt.cpp",
      "            t0_min = sub(PIT_MAX, 6);", "            t0_min = sub(PIT_MAX, 5);"),
-    ("agc: silent output keeps the gain memory", "decoder/g729ade_postfilt.cpp",
-     "        past_gain = 0;\n        return;", "        return;"),
+    ("agc: silent output keeps the gain memory", "kernels/agc_gain.h",
+     "        BRENVO_RARE_PATH(AgcSilentOutput);\n        return 0;",
+     "        BRENVO_RARE_PATH(AgcSilentOutput);\n        return past_gain;"),
 
     # ---- Fast filter kernels (the versions that run by default) ----
     ("Syn_filt fast: a step past the cap kept, not made again", "kernels/syn_filt_sse2.cpp",
