@@ -12,7 +12,6 @@ namespace brenvo {
 namespace {
 
 constexpr Word16 MU = 26214;          // 0.8 Q15, tilt factor
-constexpr Word16 AGC_FAC1 = 3276;     // 0.1 Q15
 constexpr int L_H = 22;               // impulse response length for the tilt
 
 }  // namespace
@@ -46,8 +45,7 @@ void G729ADecoder::Post_Filter(Word16* syn, const Word16* Az_4, const Word16* T)
             t0_min = sub(PIT_MAX, 6);
         }
 
-        Weight_Az(Az, GAMMA2_PST, M, Ap3);
-        Weight_Az(Az, GAMMA1_PST, M, Ap4);
+        k.weight_az_pair(Az, GAMMA2_PST, GAMMA1_PST, Ap3, Ap4, overflow_flag);
 
         // The frame's residual follows its PIT_MAX samples of history, so
         // the second subframe's history is in place without a shift.
@@ -109,42 +107,9 @@ void G729ADecoder::preemphasis(Word16* signal, Word16 g, Word16 L) {
 }
 
 // Scales sig_out toward the level of sig_in: gain 0.1*sqrt(E_in/E_out) Q12,
-// smoothed per sample by 0.9 through past_gain.
+// smoothed per sample by 0.9 through past_gain (a kernel, kernels/agc_gain.cpp).
 void G729ADecoder::agc(const Word16* sig_in, Word16* sig_out, Word16 l_trm) {
-    Word16 i, exp;
-    Word16 gain_in, gain_out, g0;
-    Word32 s;
-
-    // Energies of the signals >> 2 (a kernel, kernels/agc.cpp).
-    const auto energy = [this](const Word16* x, Word16 n) { return kernels().agc_energy(x, n, overflow_flag); };
-
-    s = energy(sig_out, l_trm);
-    if (s == 0) {
-        BRENVO_RARE_PATH(AgcSilentOutput);
-        past_gain = 0;
-        return;
-    }
-    exp = sub(norm_l(s), 1);
-    gain_out = round(L_shl(s, exp));  // 8192..16384
-
-    s = energy(sig_in, l_trm);
-    if (s == 0) {
-        BRENVO_RARE_PATH(AgcSilentReference);
-        g0 = 0;
-    } else {
-        i = norm_l(s);
-        gain_in = round(L_shl(s, i));  // 16384..32767, so gain_out <= gain_in for div_s
-        exp = sub(exp, i);
-
-        s = L_deposit_l(div_s(gain_out, gain_in));
-        s = L_shl(s, 7);
-        s = L_shr(s, exp);  // E_out/E_in
-        s = Inv_sqrt(s);
-        i = round(L_shl(s, 9));
-        g0 = mult(i, AGC_FAC1);
-    }
-
-    past_gain = kernels().agc_scale(sig_out, l_trm, past_gain, g0, overflow_flag);
+    past_gain = kernels().agc(sig_in, sig_out, l_trm, past_gain, overflow_flag);
 }
 
 }  // namespace brenvo

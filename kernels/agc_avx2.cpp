@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "agc_gain.h"
+#include "decoder_loop.h"
 #include "decoder_post.h"
 #include "post_filter.h"
 
@@ -78,6 +80,17 @@ Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overfl
                      _mm256_castsi256_si128(scaled(load8(sig + 32), load8(gains + 32))));
     overflow = last > (1 << 27) - 1 || last < -(1 << 27);
     return static_cast<Word16>(g);
+}
+
+}  // namespace brenvo
+
+namespace brenvo {
+
+// ---- decoder loop, round eight ----
+// As agc_scalar, on the AVX2 energies and scaling.
+Word16 agc_avx2(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow) {
+    if (n < 1) return agc_reference(sig_in, sig_out, n, past_gain, overflow);
+    return detail::agc_with(agc_energy_avx2, agc_scale_avx2, sig_in, sig_out, n, past_gain, overflow);
 }
 
 }  // namespace brenvo

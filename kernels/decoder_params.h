@@ -29,6 +29,11 @@ void lsp_decode_avx2(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 
 // forms exact (checked once); the stability limits.
 bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* codevector);
 void lsp_decode_stability(Word16* q);
+// ---- decoder loop, round eight ----
+// Whether the tables keep the plain forms exact (checked once); the two
+// expansion passes over the stages' sums, in place and one pair at a time.
+bool lsp_decode_tables_bounded();
+void lsp_decode_expand(int32_t* sums);
 
 // ---- Gain_predict: gcode0 * 2^-exp_gcode0, the predicted fixed-codebook gain ----
 void gain_predict_reference(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,

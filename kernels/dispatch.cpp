@@ -6,6 +6,7 @@
 
 #include "autocorr.h"
 #include "chebyshev.h"
+#include "decoder_loop.h"
 #include "decoder_params.h"
 #include "decoder_post.h"
 #include "high_pass.h"
@@ -155,6 +156,11 @@ KernelTable kernel_table(KernelLevel level) {
     t.int_qlpc = int_qlpc_reference;
     t.lsp_decode = lsp_decode_reference;
     t.gain_predict = gain_predict_reference;
+    // ---- decoder loop, round eight ----
+    t.agc = agc_reference;
+    t.weight_az_pair = weight_az_pair_reference;
+    t.decod_acelp = decod_acelp_reference;
+    t.dec_gain = dec_gain_reference;
     if (level == KernelLevel::reference) return t;
 
     t.mac_chain = mac_chain_scalar;
@@ -206,6 +212,11 @@ KernelTable kernel_table(KernelLevel level) {
     t.int_qlpc = int_qlpc_scalar;
     t.lsp_decode = lsp_decode_scalar;
     t.gain_predict = gain_predict_scalar;
+    // ---- decoder loop, round eight ----
+    t.agc = agc_scalar;
+    t.weight_az_pair = weight_az_pair_scalar;
+    t.decod_acelp = decod_acelp_scalar;
+    t.dec_gain = dec_gain_scalar;
 #if defined(BRENVO_KERNELS_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
@@ -255,6 +266,10 @@ KernelTable kernel_table(KernelLevel level) {
         t.int_qlpc = int_qlpc_avx2;
         t.gain_predict = gain_predict_avx2;
         t.lsp_decode = lsp_decode_avx2;
+        // ---- decoder loop, round eight ----
+        t.agc = agc_avx2;
+        t.weight_az_pair = weight_az_pair_avx2;
+        t.dec_gain = dec_gain_avx2;
     }
 #elif defined(BRENVO_KERNELS_NEON)
     if (at_least(level, KernelLevel::neon)) {

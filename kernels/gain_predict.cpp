@@ -2,6 +2,7 @@
 // energy and the quantized energies of the last four subframes.
 #include <cstdint>
 
+#include "agc_gain.h"
 #include "decoder_params.h"
 #include "mac_chain.h"
 #include "operator_context.h"
@@ -34,16 +35,6 @@ void gain_predict_reference(const Word16* past_qua_en, const Word16* code, int L
     overflow = op.overflow_flag;
 }
 
-namespace {
-
-// The codec's table interpolation of Log2 and Pow2: table[i] << 16 less
-// twice the step to table[i + 1] times a (L_msu), saturated as it does.
-Word32 interpolated(const Word16* table, int i, int32_t a) {
-    return detail::clamp32((int64_t{table[i]} << 16) - 2 * int64_t{table[i] - table[i + 1]} * a);
-}
-
-}  // namespace
-
 // From the codevector's energy (the L_mac chain's result) on: every operator written out in 64-bit arithmetic, each saturation kept as
 // a clamp where one is possible (the energy, L_shl, the L_mac chain, the
 // table interpolations), so the values are the reference's for any input.
@@ -57,7 +48,7 @@ void gain_predict_from_energy(Word32 L_energy, const Word16* past_qua_en, Word16
         const int n = detail::count_leading_zeros(static_cast<UWord32>(L_energy)) - 1;
         const UWord32 x = static_cast<UWord32>(L_energy) << n;  // bit 30 set
         exp = 30 - n;
-        frac = detail::asr(interpolated(tablog, static_cast<int>(x >> 25) - 32, (x >> 10) & 0x7fff), 16);
+        frac = detail::asr(detail::interpolated(tablog, static_cast<int>(x >> 25) - 32, (x >> 10) & 0x7fff), 16);
     }
     int64_t L_tmp = 2 * (int64_t{exp} * -24660 + detail::asr(frac * -24660, 15)) + 2 * 32588 * 32;
     L_tmp = detail::clamp32(L_tmp * 1024);
@@ -69,7 +60,7 @@ void gain_predict_from_energy(Word32 L_energy, const Word16* past_qua_en, Word16
 
     const Word32 L_pow = detail::asr(2 * gain_db * 5439, 8);  // Q16
     const int32_t pow_exp = detail::asr(L_pow, 16), pow_frac = detail::asr(L_pow, 1) & 0x7fff;
-    const Word32 y = interpolated(tabpow, pow_frac >> 10, (pow_frac << 5) & 0x7fff);
+    const Word32 y = detail::interpolated(tabpow, pow_frac >> 10, (pow_frac << 5) & 0x7fff);
     // Pow2(14, frac): L_shr_r(y, 16).
     *gcode0 = detail::low16(detail::asr(y, 16) + ((static_cast<UWord32>(y) >> 15) & 1));
     *exp_gcode0 = static_cast<Word16>(14 - pow_exp);

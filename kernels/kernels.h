@@ -188,6 +188,23 @@ struct KernelTable {
     // values, Q10); overflow as its operators leave it.
     void (*gain_predict)(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
                          Word16* exp_gcode0, Word32& overflow);
+    // ---- decoder loop, round eight ----
+    // The codec's agc as one call: sig_out[0..n-1] scaled toward the level of
+    // sig_in by a gain smoothed per sample from past_gain; returns the new
+    // past_gain (0 for a silent sig_out, left unscaled); overflow as its
+    // operators leave it.
+    Word16 (*agc)(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+    // Weight_Az of a[0..M] by two factors in one call: ap1 by gamma1, then
+    // ap2 by gamma2; overflow as the two calls leave it.
+    void (*weight_az_pair)(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
+    // The codec's Decod_ACELP: cod[0..39] from the 13-bit pulse positions
+    // index and the 4 sign bits sign; overflow as its operators leave it.
+    void (*decod_acelp)(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+    // The codec's Dec_gain of a good subframe: gain_pit and gain_cod from the
+    // 7-bit index and code[0..L_subfr-1], past_qua_en moved on; overflow as
+    // its operators leave it.
+    void (*dec_gain)(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                     Word16* gain_cod, Word32& overflow);
 };
 
 namespace kernel_choice {

@@ -49,13 +49,9 @@ bool tables_bounded() {
 
 }  // namespace
 
-// The codevector (Q13) from the two stages, both expansions done, and
-// true; false (and nothing written) when the tables fail the bounds above.
-bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* codevector) {
-    if (!tables_bounded()) return false;
-    int32_t buf[M];
-    for (int j = 0; j < NC; j++) buf[j] = lspcb1[code0][j] + lspcb2[code1][j];
-    for (int j = NC; j < M; j++) buf[j] = lspcb1[code0][j] + lspcb2[code2][j];
+bool lsp_decode_tables_bounded() { return tables_bounded(); }
+
+void lsp_decode_expand(int32_t* buf) {
     for (const Word16 gap : {GAP1, GAP2})
         for (int j = 1; j < M; j++) {
             const int32_t t = detail::asr(buf[j - 1] - buf[j] + gap, 1);
@@ -65,6 +61,23 @@ bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* cod
                 buf[j] += t;
             }
         }
+}
+
+// The codevector (Q13) from the two stages, both expansions done, and
+// true; false (and nothing written) when the tables fail the bounds above.
+bool lsp_decode_codevector(Word16 code0, Word16 code1, Word16 code2, Word16* codevector) {
+    if (!tables_bounded()) return false;
+    int32_t buf[M];
+    for (int j = 0; j < NC; j++) buf[j] = lspcb1[code0][j] + lspcb2[code1][j];
+    for (int j = NC; j < M; j++) buf[j] = lspcb1[code0][j] + lspcb2[code2][j];
+    // A pass moves nothing while every step finds (x - y + gap) >> 1 <= 0,
+    // i.e. x - y + gap <= 1: no earlier step has changed its pair, so the
+    // sums as they stand decide. GAP2 < GAP1, so when the first pass moves
+    // nothing neither does the second, and the codevector is the sums.
+    static_assert(GAP2 < GAP1, "the second pass's gap is the smaller");
+    int32_t widest = buf[0] - buf[1];
+    for (int j = 2; j < M; j++) widest = std::max(widest, buf[j - 1] - buf[j]);
+    if (widest + GAP1 > 1) lsp_decode_expand(buf);
     for (int j = 0; j < M; j++) codevector[j] = static_cast<Word16>(buf[j]);
     return true;
 }

@@ -20,6 +20,35 @@ __m128i last2(const Word16* v) {
     return _mm_cvtsi32_si128(pair);
 }
 
+// ---- decoder loop, round eight ----
+// lsp_decode_codevector on 8 + 2 lanes: under the tables' bounds every sum
+// and every difference of neighbours fits 16 bits. As there, the passes
+// move nothing when no neighbour x before y has x - y > 1 - GAP1; else the
+// serial passes run on the sums.
+bool codevector_avx2(Word16 code0, Word16 code1, Word16 code2, Word16* codevector) {
+    if (!lsp_decode_tables_bounded()) return false;
+    static_assert(NC == 5 && M == 10, "sums 0..4 from code1's row, 5..9 from code2's");
+    const __m128i second = _mm_blend_epi16(low8(lspcb2[code1]), low8(lspcb2[code2]), 0xe0);
+    const __m128i low = _mm_add_epi16(low8(lspcb1[code0]), second);               // sums 0..7
+    const __m128i high = _mm_add_epi16(last2(lspcb1[code0]), last2(lspcb2[code2]));  // sums 8, 9
+    const __m128i edge = _mm_set1_epi16(1 - GAP1);
+    // Lanes 0..7: sum j - sum j+1 for j = 0..7; lane 0 of the second: sum 8 - sum 9.
+    const __m128i steps = _mm_sub_epi16(low, _mm_alignr_epi8(high, low, 2));
+    const __m128i last_step = _mm_sub_epi16(high, _mm_srli_si128(high, 2));
+    const int moves = _mm_movemask_epi8(_mm_cmpgt_epi16(steps, edge)) |
+                      (_mm_movemask_epi8(_mm_cmpgt_epi16(last_step, edge)) & 3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codevector), low);
+    const int32_t pair = _mm_cvtsi128_si32(high);
+    std::memcpy(codevector + 8, &pair, sizeof pair);
+    if (moves != 0) {
+        int32_t sums[M];
+        for (int j = 0; j < M; j++) sums[j] = codevector[j];
+        lsp_decode_expand(sums);
+        for (int j = 0; j < M; j++) codevector[j] = static_cast<Word16>(sums[j]);
+    }
+    return true;
+}
+
 // Lsf_lsp2's two tables as 32-bit entries for the gathers.
 struct CosineTables {
     int32_t cosine[64], slope[64];
@@ -67,7 +96,7 @@ __m256i cosines(__m256i lsf, const CosineTables& t) {
 void lsp_decode_avx2(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
                      Word16* lsp, Word32& overflow) {
     Word16 buf[M];
-    if (!lsp_decode_codevector(code0, code1, code2, buf))
+    if (!codevector_avx2(code0, code1, code2, buf))
         return lsp_decode_scalar(code0, code1, code2, mode, freq_prev, lsf, lsp, overflow);
 
     static_assert(MA_NP == 4 && M == 10, "five terms of ten coefficients");

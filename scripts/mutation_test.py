@@ -168,8 +168,9 @@ FAULTS = [
      "        if (sub(add(T0_min, 9), pit_max) > 0) {", "        if (sub(add(T0_min, 9), pit_max) > 1) {"),
     ("post-filter: delay window held at 138..144", "decoder/g729ade_postfilt.cpp",
      "            t0_min = sub(PIT_MAX, 6);", "            t0_min = sub(PIT_MAX, 5);"),
-    ("agc: silent output keeps the gain memory", "decoder/g729ade_postfilt.cpp",
-     "        past_gain = 0;\n        return;", "        return;"),
+    ("agc: silent output keeps the gain memory", "kernels/agc_gain.h",
+     "        BRENVO_RARE_PATH(AgcSilentOutput);\n        return 0;",
+     "        BRENVO_RARE_PATH(AgcSilentOutput);\n        return past_gain;"),
 
     # ---- Fast filter kernels (the versions that run by default) ----
     ("Syn_filt fast: a step past the cap kept, not made again", "kernels/syn_filt_sse2.cpp",
@@ -342,6 +343,30 @@ FAULTS = [
     # ---- lead, round seven ----
     ("Weight_Az powers table: the rounding of each power dropped", "kernels/gamma_powers.h",
      "        fac = (2 * fac * gamma + 32768) >> 16;", "        fac = (2 * fac * gamma) >> 16;"),
+    # ---- decoder loop, round eight ----
+    ("LSP decoding fast: sums one step inside the expansion's edge taken as spaced", "kernels/lsp_decode.cpp",
+     "if (widest + GAP1 > 1) lsp_decode_expand(buf);", "if (widest + GAP1 > 2) lsp_decode_expand(buf);"),
+    ("LSP decoding avx2: sums one step inside the expansion's edge taken as spaced", "kernels/lsp_decode_avx2.cpp",
+     "const __m128i edge = _mm_set1_epi16(1 - GAP1);", "const __m128i edge = _mm_set1_epi16(2 - GAP1);"),
+    ("LSP decoding avx2: the last pair of sums never looked at", "kernels/lsp_decode_avx2.cpp",
+     "_mm_cmpgt_epi16(last_step, edge)) & 3);", "_mm_cmpgt_epi16(last_step, edge)) & 0);"),
+    ("agc fast: E_out/E_in shifted left without saturating", "kernels/agc_gain.h",
+     "exp >= 0 ? ratio >> exp : clamp32(ratio << -exp);", "exp >= 0 ? ratio >> exp : (ratio << -exp);"),
+    ("agc fast: a round past MAX_32 not saturated", "kernels/agc_gain.h",
+     "return static_cast<int32_t>(r > MAX_16 ? MAX_16 : r);", "return static_cast<int32_t>(r);"),
+    ("Weight_Az pair avx2: ap[0] left as a product instead of a[0]", "kernels/weight_az_pair_avx2.cpp",
+     "_mm_blend_epi16(products, low, 0x01));", "products);"),
+    ("Weight_Az pair avx2: the last coefficients read one place early", "kernels/weight_az_pair_avx2.cpp",
+     "_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 7));",
+     "_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 6));"),
+    ("Decod_ACELP fast: the last pulse's track bit dropped", "kernels/decod_acelp.cpp",
+     "5 * ((code >> 10) & 7) + 3 + ((code >> 9) & 1), 3);", "5 * ((code >> 10) & 7) + 3, 3);"),
+    ("Decod_ACELP fast: every pulse's sign read from bit 0", "kernels/decod_acelp.cpp",
+     "(signs & (1u << k)) != 0", "(signs & 1u) != 0"),
+    ("Dec_gain fast: the code gain's shift left not saturated", "kernels/dec_gain.h",
+     "return clamp32(int64_t{x} * (int64_t{1} << n));", "return static_cast<Word32>(int64_t{x} * (int64_t{1} << n));"),
+    ("Dec_gain fast: the flag left as it came instead of Gain_update's 0", "kernels/dec_gain.h",
+     "    past_qua_en[0] = e.qua_en;\n    overflow = 0;", "    past_qua_en[0] = e.qua_en;"),
 ]
 
 

@@ -1,0 +1,41 @@
+// Kernels of the decoder loop, round eight (see KernelTable): the whole of
+// agc (both energies, the target gain and the scaling in one call), the
+// post-filter's two weightings of one filter, Decod_ACELP and Dec_gain, as reference (the codec's
+// operators), scalar and AVX2 (agc's shared plain arithmetic in agc_gain.h).
+#ifndef BRENVO_DECODER_LOOP_H
+#define BRENVO_DECODER_LOOP_H
+
+#include "g729a_types.h"
+
+namespace brenvo {
+
+// ---- agc: sig_out scaled toward the level of sig_in, the gain smoothed
+// from past_gain; returns the new past_gain ----
+Word16 agc_reference(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+Word16 agc_scalar(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+Word16 agc_avx2(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
+
+// ---- Weight_Az of one filter by two factors: ap1 = a weighted by gamma1,
+// ap2 by gamma2, both of order M ----
+void weight_az_pair_reference(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2,
+                              Word32& overflow);
+void weight_az_pair_scalar(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
+void weight_az_pair_avx2(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
+
+// ---- Decod_ACELP: cod[0..39] zero but for the four signed pulses (8191 or
+// -8192) the positions index and the sign bits sign give ----
+void decod_acelp_reference(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+void decod_acelp_scalar(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+
+// ---- Dec_gain of a good subframe: gain_pit (Q14) and gain_cod (Q1) from the
+// 7-bit index and the codevector, past_qua_en (4 values, Q10) moved on ----
+void dec_gain_reference(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                        Word16* gain_cod, Word32& overflow);
+void dec_gain_scalar(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                     Word16* gain_cod, Word32& overflow);
+void dec_gain_avx2(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
+                   Word16* gain_cod, Word32& overflow);
+
+}  // namespace brenvo
+
+#endif
