@@ -342,6 +342,11 @@ FAULTS = [
     # ---- lead, round seven ----
     ("Weight_Az powers table: the rounding of each power dropped", "kernels/gamma_powers.h",
      "        fac = (2 * fac * gamma + 32768) >> 16;", "        fac = (2 * fac * gamma) >> 16;"),
+    # ---- decoder filters, round eight ----
+    ("Residu scalar: the oldest sample read one later", "kernels/residu.cpp",
+     "a10 * p[0];", "a10 * p[1];"),
+    ("Pred_lt_3 scalar: outputs no longer join the largest magnitude (fallback never taken)", "kernels/pred_lt3.cpp",
+     "        largest = largest > magnitude(exc[j]) ? largest : magnitude(exc[j]);", "        (void)largest;"),
 ]
 
 
