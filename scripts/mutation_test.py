@@ -343,6 +343,11 @@ FAULTS = [
     ("Weight_Az powers table: the rounding of each power dropped", "kernels/gamma_powers.h",
      "        fac = (2 * fac * gamma + 32768) >> 16;", "        fac = (2 * fac * gamma) >> 16;"),
     # ---- decoder filters, round eight ----
+    ("Syn_filt avx2: output k fed to the lanes from k + 2 on (index off by one)", "kernels/syn_filt_avx2.cpp",
+     "constexpr int32_t feed_index(int k, int m) { return m > k ? k : m; }",
+     "constexpr int32_t feed_index(int k, int m) { return m > k + 1 ? k : m; }"),
+    ("Syn_filt avx2: a last step's odd output not stored", "kernels/syn_filt_avx2.cpp",
+     "                if (count & 1) *out", "                if (count == 1) *out"),
     ("Residu scalar: the oldest sample read one later", "kernels/residu.cpp",
      "a10 * p[0];", "a10 * p[1];"),
     ("Pred_lt_3 scalar: outputs no longer join the largest magnitude (fallback never taken)", "kernels/pred_lt3.cpp",
