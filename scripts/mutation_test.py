@@ -279,7 +279,7 @@ FAULTS = [
     ("high-pass fast: a sum past the window kept (fallback never taken)", "kernels/high_pass.cpp",
      "                if (static_cast<uint64_t>(t0) > span) break;",
      "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
-    ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.cpp",
+    ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.h",
      "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
     ("high-pass avx2: outputs 8-15 of a step taken from the wrong lanes", "kernels/high_pass_avx2.cpp",
      "_mm256_permute2x128_si256(lo, hi, 0x31)", "_mm256_permute2x128_si256(lo, hi, 0x21)"),
@@ -352,6 +352,9 @@ FAULTS = [
      "a10 * p[0];", "a10 * p[1];"),
     ("Pred_lt_3 scalar: outputs no longer join the largest magnitude (fallback never taken)", "kernels/pred_lt3.cpp",
      "        largest = largest > magnitude(exc[j]) ? largest : magnitude(exc[j]);", "        (void)largest;"),
+    ("high-pass: a whole block's input copied one sample short", "kernels/high_pass.cpp",
+     "std::memcpy(in + 2, signal, sizeof(Word16) * kHighPassBlock);",
+     "std::memcpy(in + 2, signal, sizeof(Word16) * (kHighPassBlock - 1));"),
 ]
 
 
