@@ -277,8 +277,8 @@ FAULTS = [
 
     # ---- decoder and shared filters, round six ----
     ("high-pass fast: a sum past the window kept (fallback never taken)", "kernels/high_pass.cpp",
-     "                if (static_cast<uint64_t>(t0) > span) break;",
-     "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
+     "    const auto within = [span](int64_t t) { return static_cast<uint64_t>(t) <= span; };",
+     "    const auto within = [span](int64_t t) { return static_cast<uint64_t>(t) <= span || span != 0; };"),
     ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.h",
      "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
     ("high-pass avx2: outputs 8-15 of a step taken from the wrong lanes", "kernels/high_pass_avx2.cpp",
@@ -352,6 +352,8 @@ FAULTS = [
      "a10 * p[0];", "a10 * p[1];"),
     ("Pred_lt_3 scalar: outputs no longer join the largest magnitude (fallback never taken)", "kernels/pred_lt3.cpp",
      "        largest = largest > magnitude(exc[j]) ? largest : magnitude(exc[j]);", "        (void)largest;"),
+    ("high-pass fast: a run that stops inside a step skips the sample it stopped on", "kernels/high_pass.cpp",
+     "                    i += k;\n", "                    i += k + 1;\n"),
     ("high-pass: a whole block's input copied one sample short", "kernels/high_pass.cpp",
      "std::memcpy(in + 2, signal, sizeof(Word16) * kHighPassBlock);",
      "std::memcpy(in + 2, signal, sizeof(Word16) * (kHighPassBlock - 1));"),
