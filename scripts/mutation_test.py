@@ -354,6 +354,8 @@ FAULTS = [
      "        largest = largest > magnitude(exc[j]) ? largest : magnitude(exc[j]);", "        (void)largest;"),
     ("high-pass fast: a run that stops inside a step skips the sample it stopped on", "kernels/high_pass.cpp",
      "                    i += k;\n", "                    i += k + 1;\n"),
+    ("Residu avx2: the pair (a[10], a[9]) taken from the wrong dword", "kernels/residu_avx2.cpp",
+     "_mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 3, 3))", "_mm_shuffle_epi32(high, _MM_SHUFFLE(2, 2, 2, 2))"),
     ("high-pass: a whole block's input copied one sample short", "kernels/high_pass.cpp",
      "std::memcpy(in + 2, signal, sizeof(Word16) * kHighPassBlock);",
      "std::memcpy(in + 2, signal, sizeof(Word16) * (kHighPassBlock - 1));"),
