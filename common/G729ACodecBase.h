@@ -82,7 +82,7 @@ public:
     void Copy(const Word16 x[], Word16 y[], Word16 L);
     Word16 Random();
 
-    // ---- Filters and fractional-delay interpolation (filter.cpp, pred_lt3.cpp) ----
+    // ---- Filters and fractional-delay interpolation (kernel calls, inline below; Weight_Az in filter.cpp) ----
     void Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg);
     void Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
                   Word16 update);
@@ -136,6 +136,47 @@ protected:
 }  // namespace brenvo
 
 #include "basic_op.h"
+#include "kernels.h"
 #include "oper_32b.h"
+
+namespace brenvo {
+
+// The filters below are kernels (kernels/); the calls are inline, so that a
+// caller reaches the kernel in one indirect call, with no frame between.
+
+// y[i] = residual of x through A(z) (a in Q12); x[-10..-1] must be valid and
+// y must not overlap x[-10..lg-1].
+inline void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg) {
+    kernels().residu(a, x, y, lg, overflow_flag);
+}
+
+// y = x through 1/A(z) from mem (oldest first). mem is read completely before
+// y is written, so y may equal x and mem may lie inside the same array.
+// overflow_flag is only ever set here, so callers can clear it and test after.
+inline void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
+                                     Word16 update) {
+    kernels().syn_filt(a, x, y, lg, mem, update, overflow_flag);
+}
+
+// Adaptive-codebook vector: the past excitation read T0 + frac/3 samples
+// back. exc[0..L_subfr-1] is produced in ascending order and each sample is
+// stored before the next is computed: for delays shorter than the subframe
+// the call reads its own output, which repeats the excitation periodically.
+inline void G729ACodecBase::Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word16 L_subfr) {
+    kernels().pred_lt_3(exc, T0, frac, L_subfr, overflow_flag);
+}
+
+// The second-order pole-zero section behind the encoder's input and the
+// decoder's output high-pass filters, in place:
+// y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] + a1 y[n-1] + a2 y[n-2].
+// The sum is shifted left by state_shift to the scale kept as the next y[n-1]
+// (unrounded, split form); only the emitted sample gets the further
+// output_shift, so a saturation there never feeds back.
+inline void G729ACodecBase::High_pass(Word16 signal[], Word16 lg, const Word16 b[3], const Word16 a[3],
+                                      Word16 state_shift, Word16 output_shift, HighPassMemory& mem) {
+    kernels().high_pass(signal, lg, b, a, state_shift, output_shift, mem, overflow_flag);
+}
+
+}  // namespace brenvo
 
 #endif

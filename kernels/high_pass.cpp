@@ -53,39 +53,13 @@ void high_pass_reference(Word16* signal, int lg, const Word16* b, const Word16* 
     overflow = op.overflow_flag;
 }
 
-HighPassSection high_pass_section(const Word16* b, const Word16* a, int state_shift, int output_shift) {
-    HighPassSection s{};
-    s.fast = a[1] != MIN_16 && a[2] != MIN_16 && b[0] != MIN_16 && b[1] != MIN_16 && b[2] != MIN_16 &&
-             ((state_shift == 3 && output_shift == 0) || (state_shift == 2 && output_shift == 1));
-    s.a1 = a[1];
-    s.a2 = a[2];
-    s.b_sum = magnitude(b[0]) + magnitude(b[1]) + magnitude(b[2]);
-    s.a_sum = magnitude(a[1]) + magnitude(a[2]);
-    s.state_shift = state_shift;
-    s.output_shift = output_shift;
-    return s;
-}
-
 void high_pass_block_input(Word16* in, const Word16* signal, int n, const HighPassMemory& mem) {
     in[0] = mem.x1;
     in[1] = mem.x0;
-    std::memcpy(in + 2, signal, sizeof(Word16) * static_cast<size_t>(n));
-}
-
-HighPassWindow high_pass_window(const HighPassSection& section, int32_t x_max) {
-    HighPassWindow w{-1, 0, 0};
-    if (!high_pass_block_fits(section, x_max)) return w;
-    const int64_t room = MAX_32 - 4 - 2 * int64_t{x_max} * section.b_sum;
-    w.h = section.a_sum == 0 ? (int64_t{1} << 31) : room * 16384 / section.a_sum;
-    // The window on S: 2 S << K - 1 within [MIN_32, MAX_32 - 32768] (no shift
-    // or rounding saturates) and |S << state_shift| <= H (the next sample's states).
-    const int k = section.state_shift + section.output_shift + 1;
-    const int64_t h_s = w.h >> section.state_shift;
-    const int64_t shifts_low = -(int64_t{1} << (31 - k)), shifts_high = (MAX_32 - 32768) >> k;
-    w.low = shifts_low > -h_s ? shifts_low : -h_s;
-    const int64_t high = shifts_high < h_s ? shifts_high : h_s;
-    w.span = high < w.low ? 0 : static_cast<uint64_t>(high - w.low);
-    return w;
+    if (n == kHighPassBlock)  // a fixed size: the compiler copies it inline, with no library call
+        std::memcpy(in + 2, signal, sizeof(Word16) * kHighPassBlock);
+    else
+        std::memcpy(in + 2, signal, sizeof(Word16) * static_cast<size_t>(n));
 }
 
 namespace {
@@ -111,7 +85,7 @@ using InputPoles = FixedPoles<7807, -3733>;
 using OutputPoles = FixedPoles<15836, -7667>;
 
 // The block loop for one pair of shifts, known at compile time: SS the
-// state shift, K = state shift + output shift + 1. Two samples per step, so
+// state shift, K = state shift + output shift + 1. Four samples per step, so
 // the states trade places without moves. The loop runs on T = S - low, the
 // sum of the window's bias (in fir) and the two products: T in [0, span]
 // is the whole window check, and S's two uses take low back in one add each.
@@ -129,6 +103,7 @@ void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32
         return static_cast<Word16>(detail::asr64(t + output_bias, 16 - K));
     };
     const auto state = [state_bias](int64_t t) { return t * (int64_t{1} << SS) + state_bias; };
+    const auto within = [span](int64_t t) { return static_cast<uint64_t>(t) <= span; };
     const auto sum = [=](int64_t y1, int64_t y2, int32_t f) {  // [=]: the fixed poles need no capture
         return detail::asr64(y1 * a1, 15) + detail::asr64(y2 * a2, 15) + f;
     };
@@ -138,30 +113,29 @@ void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32
         int64_t yh1 = joined(mem.y1_hi, mem.y1_lo), yh2 = joined(mem.y2_hi, mem.y2_lo);
         if (magnitude64(yh1) <= h && magnitude64(yh2) <= h) {
             const int start = i;
-            for (; i + 2 <= n; i += 2) {
-                const int64_t t0 = sum(yh1, yh2, fir[i]);
-                if (static_cast<uint64_t>(t0) > span) break;
-                signal[i] = output(t0);
-                const int64_t y0 = state(t0);
-                const int64_t t1 = sum(y0, yh1, fir[i + 1]);
-                if (static_cast<uint64_t>(t1) > span) {
+            // A sample outside the window ends the run; the single-sample
+            // loop after the steps tries that sample once more and stops on it too.
+            for (; i + 4 <= n; i += 4) {
+                int k = 0;
+#pragma GCC unroll 4
+                for (; k < 4; k++) {  // unrolled: the states trade places by renaming
+                    const int64_t t = sum(yh1, yh2, fir[i + k]);
+                    if (!within(t)) break;
+                    signal[i + k] = output(t);
                     yh2 = yh1;
-                    yh1 = y0;
-                    i++;
+                    yh1 = state(t);
+                }
+                if (k < 4) {
+                    i += k;
                     break;
                 }
-                signal[i + 1] = output(t1);
-                yh2 = y0;
-                yh1 = state(t1);
             }
-            if (i + 1 == n) {
-                const int64_t t0 = sum(yh1, yh2, fir[i]);
-                if (static_cast<uint64_t>(t0) <= span) {
-                    signal[i] = output(t0);
-                    yh2 = yh1;
-                    yh1 = state(t0);
-                    i++;
-                }
+            for (; i < n; i++) {
+                const int64_t t = sum(yh1, yh2, fir[i]);
+                if (!within(t)) break;
+                signal[i] = output(t);
+                yh2 = yh1;
+                yh1 = state(t);
             }
             if (i > start) {
                 flag = 0;  // a fast sample's last mult writes 0 and nothing after it saturates

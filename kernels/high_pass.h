@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "g729a_types.h"
+#include "shared_filters.h"
 
 namespace brenvo {
 
@@ -51,7 +52,18 @@ struct HighPassSection {
     int output_shift;
 };
 
-HighPassSection high_pass_section(const Word16* b, const Word16* a, int state_shift, int output_shift);
+inline HighPassSection high_pass_section(const Word16* b, const Word16* a, int state_shift, int output_shift) {
+    HighPassSection s{};
+    s.fast = a[1] != MIN_16 && a[2] != MIN_16 && b[0] != MIN_16 && b[1] != MIN_16 && b[2] != MIN_16 &&
+             ((state_shift == 3 && output_shift == 0) || (state_shift == 2 && output_shift == 1));
+    s.a1 = a[1];
+    s.a2 = a[2];
+    s.b_sum = magnitude(b[0]) + magnitude(b[1]) + magnitude(b[2]);
+    s.a_sum = magnitude(a[1]) + magnitude(a[2]);
+    s.state_shift = state_shift;
+    s.output_shift = output_shift;
+    return s;
+}
 
 // in[0..n+1] of a block of n samples (see high_pass_block).
 void high_pass_block_input(Word16* in, const Word16* signal, int n, const HighPassMemory& mem);
@@ -70,7 +82,21 @@ struct HighPassWindow {
     uint64_t span;
 };
 
-HighPassWindow high_pass_window(const HighPassSection& section, int32_t x_max);
+inline HighPassWindow high_pass_window(const HighPassSection& section, int32_t x_max) {
+    HighPassWindow w{-1, 0, 0};
+    if (!high_pass_block_fits(section, x_max)) return w;
+    const int64_t room = MAX_32 - 4 - 2 * int64_t{x_max} * section.b_sum;
+    w.h = section.a_sum == 0 ? (int64_t{1} << 31) : room * 16384 / section.a_sum;
+    // The window on S: 2 S << K - 1 within [MIN_32, MAX_32 - 32768] (no shift
+    // or rounding saturates) and |S << state_shift| <= H (the next sample's states).
+    const int k = section.state_shift + section.output_shift + 1;
+    const int64_t h_s = w.h >> section.state_shift;
+    const int64_t shifts_low = -(int64_t{1} << (31 - k)), shifts_high = (MAX_32 - 32768) >> k;
+    w.low = shifts_low > -h_s ? shifts_low : -h_s;
+    const int64_t high = shifts_high < h_s ? shifts_high : h_s;
+    w.span = high < w.low ? 0 : static_cast<uint64_t>(high - w.low);
+    return w;
+}
 
 // One block of n <= kHighPassBlock samples: in[k + 2] is input k and in[0],
 // in[1] are mem.x1, mem.x0; fir[k] = in[k + 2] b0 + in[k + 1] b1 + in[k] b2

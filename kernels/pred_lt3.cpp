@@ -67,19 +67,32 @@ PredLt3Setup pred_lt_3_setup(const Word16* exc, int T0, int frac, int L_subfr) {
 }
 
 void pred_lt_3_finish(Word16* exc, PredLt3Setup& s, int first, int L_subfr, Word32& flag) {
+    // The taps widened once, the sum written out and the running values in
+    // locals: the compiler's own vectorisation of the 20-term loop, with
+    // the largest magnitude and the flag kept in memory, costs about twice as much.
+    int32_t w[20];
+    for (int m = 0; m < 20; m++) w[m] = s.w[m];
+    const Word16* x0 = s.x0;
+    const int32_t cap = s.cap;
+    int32_t largest = s.largest;
+    Word32 f = flag;
     int j = first;
-    for (; j < L_subfr && s.largest <= s.cap; j++) {
-        const Word16* p = s.x0 + j - 9;
-        int32_t sum = 0;
-        for (int m = 0; m < 20; m++) sum += s.w[m] * p[m];
-        exc[j] = pred_lt_3_output(sum, flag);
-        s.largest = s.largest > magnitude(exc[j]) ? s.largest : magnitude(exc[j]);
+    for (; j < L_subfr && largest <= cap; j++) {
+        const Word16* p = x0 + (j - 9);
+        const int32_t sum = w[0] * p[0] + w[1] * p[1] + w[2] * p[2] + w[3] * p[3] + w[4] * p[4] + w[5] * p[5] +
+                            w[6] * p[6] + w[7] * p[7] + w[8] * p[8] + w[9] * p[9] + w[10] * p[10] +
+                            w[11] * p[11] + w[12] * p[12] + w[13] * p[13] + w[14] * p[14] + w[15] * p[15] +
+                            w[16] * p[16] + w[17] * p[17] + w[18] * p[18] + w[19] * p[19];
+        exc[j] = pred_lt_3_output(sum, f);
+        largest = largest > magnitude(exc[j]) ? largest : magnitude(exc[j]);
     }
+    s.largest = largest;
     if (j < L_subfr) {
-        OperatorContext op(flag);
-        pred_lt_3_exact(exc, s.x0, s.phase, j, L_subfr, op);
-        flag = op.overflow_flag;
+        OperatorContext op(f);
+        pred_lt_3_exact(exc, x0, s.phase, j, L_subfr, op);
+        f = op.overflow_flag;
     }
+    flag = f;
 }
 
 void pred_lt_3_scalar(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow) {

@@ -31,6 +31,20 @@ inline void filter(const Word16* x, int b, const Taps& t, V& even, V& odd) {
     }
 }
 
+// The pairs from two loads: a[1..8] and a[3..10] with the words of each
+// pair swapped, (a[j + 1], a[j]) broadcast from dword (j - 1) / 2 of the
+// first and, for j = 9, dword 3 of the second (a[9], a[10]).
+inline Taps tap_pairs(const Word16* a) {
+    const __m128i swap = _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13);
+    const __m128i low = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 1)), swap);
+    const __m128i high = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 3)), swap);
+    return {{pair_avx2(0, a[0]), _mm256_broadcastd_epi32(low),
+             _mm256_broadcastd_epi32(_mm_shuffle_epi32(low, _MM_SHUFFLE(1, 1, 1, 1))),
+             _mm256_broadcastd_epi32(_mm_shuffle_epi32(low, _MM_SHUFFLE(2, 2, 2, 2))),
+             _mm256_broadcastd_epi32(_mm_shuffle_epi32(low, _MM_SHUFFLE(3, 3, 3, 3))),
+             _mm256_broadcastd_epi32(_mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 3, 3)))}};
+}
+
 inline __m256i load256(const Word16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline __m128i load128(const Word16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline __m256i madd256(__m256i v, __m256i pair) { return _mm256_madd_epi16(v, pair); }
@@ -59,8 +73,7 @@ void residu_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word32& ov
     const int64_t taps_sum = magnitude(a[0]) + fed_back_taps_avx2(a);
     if (taps_sum * largest_magnitude_avx2(x - M, lg + M) > kUndoubledLimit)
         return residu_reference(a, x, y, lg, overflow);
-    const Taps t = {{pair_avx2(0, a[0]), pair_avx2(a[2], a[1]), pair_avx2(a[4], a[3]), pair_avx2(a[6], a[5]),
-                     pair_avx2(a[8], a[7]), pair_avx2(a[10], a[9])}};
+    const Taps t = tap_pairs(a);
     // Packed (even 0..3, odd 0..3) words back in output order.
     const __m128i interleave = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     __m256i saturated = _mm256_setzero_si256();

@@ -48,6 +48,20 @@ constexpr TailShuffles tail_shuffles() {
 constexpr TailShuffles kTailShuffleTable = tail_shuffles();
 constexpr const int8_t (&kTailShuffle)[8][16] = kTailShuffleTable.rows;
 
+// vpermd indices that take output k to the lanes after it: lane m > k reads
+// lane k. The lanes up to k read themselves, which inside[] multiplies by
+// zero; a broadcast of k would do the same, but the compiler builds a
+// broadcast in three instructions per call and loads a vector in one.
+constexpr int32_t feed_index(int k, int m) { return m > k ? k : m; }
+
+// p, unknown to the optimiser: loads through it stay in the loop as memory
+// operands instead of being hoisted into registers that are then spilled
+// (a copy of each vector per call).
+inline const int32_t* opaque(const int32_t* p) {
+    __asm__("" : "+r"(p));
+    return p;
+}
+
 // Output pairs (y[n], y[n - 1]) as 32-bit values from n = -9 on: 9 from the
 // memory, 90 outputs and a step's reach past the last one.
 constexpr int kPairsBefore = 9;
@@ -110,11 +124,17 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             fir = _mm256_add_epi32(fir, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 9)), c9));
             __m256i acc = _mm256_sub_epi32(_mm256_madd_epi16(xv, head_pair), fir);
             // Output k = (sum + 2048) >> 12 leaves lane k and feeds the lanes after it.
+            const int32_t* taps_inside = opaque(inside);
 #pragma GCC unroll 7
             for (int k = 0; k < 7; k++) {
-                const __m256i out = _mm256_permutevar8x32_epi32(_mm256_srai_epi32(acc, 12), _mm256_set1_epi32(k));
+                const __m256i lanes = _mm256_setr_epi32(feed_index(k, 0), feed_index(k, 1), feed_index(k, 2), feed_index(k, 3),
+                                                        feed_index(k, 4), feed_index(k, 5), feed_index(k, 6), feed_index(k, 7));
+                const __m256i t = _mm256_srai_epi32(acc, 12);
+                // Output 0 is lane 0: a broadcast, with no index register.
+                const __m256i out = k == 0 ? _mm256_broadcastd_epi32(_mm256_castsi256_si128(t))
+                                           : _mm256_permutevar8x32_epi32(t, lanes);
                 acc = _mm256_sub_epi32(
-                    acc, _mm256_madd_epi16(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inside + 8 - k))));
+                    acc, _mm256_madd_epi16(out, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps_inside + (8 - k)))));
             }
             const __m256i t = _mm256_srai_epi32(acc, 12);
             __m256i beyond = _mm256_cmpgt_epi32(_mm256_abs_epi32(t), cap_lanes);
@@ -131,8 +151,21 @@ void syn_filt_avx2(const Word16* a, const Word16* x, Word16* y, int lg, Word16* 
             prev = v;
             if (count == 8) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), v);
-            } else {
-                std::memcpy(y + i, history + M + i, sizeof(Word16) * static_cast<size_t>(count));
+            } else {  // 4, 2 and 1 outputs as count has them, with no store past y[i + count - 1]
+                Word16* out = y + i;
+                __m128i rest = v;
+                if (count & 4) {
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), rest);
+                    rest = _mm_srli_si128(rest, 8);
+                    out += 4;
+                }
+                if (count & 2) {
+                    const int32_t pair = _mm_cvtsi128_si32(rest);
+                    std::memcpy(out, &pair, sizeof pair);
+                    rest = _mm_srli_si128(rest, 4);
+                    out += 2;
+                }
+                if (count & 1) *out = static_cast<Word16>(_mm_cvtsi128_si32(rest));
             }
             return true;
         };

@@ -278,9 +278,9 @@ FAULTS = [
 
     # ---- decoder and shared filters, round six ----
     ("high-pass fast: a sum past the window kept (fallback never taken)", "kernels/high_pass.cpp",
-     "                if (static_cast<uint64_t>(t0) > span) break;",
-     "                if (static_cast<uint64_t>(t0) > span && span == 0) break;"),
-    ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.cpp",
+     "    const auto within = [span](int64_t t) { return static_cast<uint64_t>(t) <= span; };",
+     "    const auto within = [span](int64_t t) { return static_cast<uint64_t>(t) <= span || span != 0; };"),
+    ("high-pass fast: the output's rounding window one too high", "kernels/high_pass.h",
      "shifts_high = (MAX_32 - 32768) >> k;", "shifts_high = (MAX_32 - 32767) >> k;"),
     ("high-pass avx2: outputs 8-15 of a step taken from the wrong lanes", "kernels/high_pass_avx2.cpp",
      "_mm256_permute2x128_si256(lo, hi, 0x31)", "_mm256_permute2x128_si256(lo, hi, 0x21)"),
@@ -367,6 +367,23 @@ FAULTS = [
      "return clamp32(int64_t{x} * (int64_t{1} << n));", "return static_cast<Word32>(int64_t{x} * (int64_t{1} << n));"),
     ("Dec_gain fast: the flag left as it came instead of Gain_update's 0", "kernels/dec_gain.h",
      "    past_qua_en[0] = e.qua_en;\n    overflow = 0;", "    past_qua_en[0] = e.qua_en;"),
+    # ---- decoder filters, round eight ----
+    ("Syn_filt avx2: output k fed to the lanes from k + 2 on (index off by one)", "kernels/syn_filt_avx2.cpp",
+     "constexpr int32_t feed_index(int k, int m) { return m > k ? k : m; }",
+     "constexpr int32_t feed_index(int k, int m) { return m > k + 1 ? k : m; }"),
+    ("Syn_filt avx2: a last step's odd output not stored", "kernels/syn_filt_avx2.cpp",
+     "                if (count & 1) *out", "                if (count == 1) *out"),
+    ("Residu scalar: the oldest sample read one later", "kernels/residu.cpp",
+     "a10 * p[0];", "a10 * p[1];"),
+    ("Pred_lt_3 scalar: outputs no longer join the largest magnitude (fallback never taken)", "kernels/pred_lt3.cpp",
+     "        largest = largest > magnitude(exc[j]) ? largest : magnitude(exc[j]);", "        (void)largest;"),
+    ("high-pass fast: a run that stops inside a step skips the sample it stopped on", "kernels/high_pass.cpp",
+     "                    i += k;\n", "                    i += k + 1;\n"),
+    ("Residu avx2: the pair (a[10], a[9]) taken from the wrong dword", "kernels/residu_avx2.cpp",
+     "_mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 3, 3))", "_mm_shuffle_epi32(high, _MM_SHUFFLE(2, 2, 2, 2))"),
+    ("high-pass: a whole block's input copied one sample short", "kernels/high_pass.cpp",
+     "std::memcpy(in + 2, signal, sizeof(Word16) * kHighPassBlock);",
+     "std::memcpy(in + 2, signal, sizeof(Word16) * (kHighPassBlock - 1));"),
 ]
 
 

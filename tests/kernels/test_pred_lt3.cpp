@@ -91,6 +91,26 @@ TEST(PredLt3Kernel, LastOutputAtTheRoundingLimitMatchesReference) {
     }
 }
 
+// History samples at the bound in random signs, for delays short enough
+// that the call reads its own outputs: outputs reach past the bound (up to
+// 1.8 times the largest sample), so the later outputs that read them must
+// be made with the operators (their chains saturate and come back).
+TEST(PredLt3Kernel, OutputsBeyondTheBoundReadAgainMatchReference) {
+    std::mt19937 rng(11);
+    for (int frac : {-1, 0, 1}) {
+        const int phase = frac == 1 ? 2 : -frac;
+        int32_t taps = 0;
+        for (int i = 0; i < 10; i++) taps += std::abs(brenvo::inter_3l[phase + 3 * i]) + std::abs(brenvo::inter_3l[3 - phase + 3 * i]);
+        const int cap = static_cast<int>((brenvo::MAX_32 / 2) / taps);
+        for (int T0 : {18, 20, 24, 27})
+            for (int pattern = 0; pattern < 8; pattern++) {
+                std::vector<Word16> exc(kHistory + 40, 0);
+                for (int i = 0; i < kHistory; i++) exc[static_cast<size_t>(i)] = static_cast<Word16>(rng() & 1 ? cap : -cap);
+                expect_matches_reference({"signs " + std::to_string(pattern) + where(T0, frac, 40), exc, T0, frac, 40});
+            }
+    }
+}
+
 // The chain of output 0 saturates at its third term and comes back: its
 // plain wide sum differs, so only the exact operators give it.
 TEST(PredLt3Kernel, FallbackIsTakenAndExact) {
