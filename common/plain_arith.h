@@ -41,9 +41,14 @@ inline Word16 saturate16(int64_t v, Word32& flag) {
 
 inline Word32 clamp32(int64_t v) { return static_cast<Word32>(v > MAX_32 ? MAX_32 : v < MIN_32 ? MIN_32 : v); }
 
+// One test on the common path: the hot loops that call this pay for a
+// clamp's two compares on every sum otherwise.
 inline Word32 saturate32(int64_t v, Word32& flag) {
-    if (v > MAX_32 || v < MIN_32) flag = 1;
-    return clamp32(v);
+    if (v > MAX_32 || v < MIN_32) {
+        flag = 1;
+        return v > 0 ? MAX_32 : MIN_32;
+    }
+    return static_cast<Word32>(v);
 }
 
 // L_mult: 2 a b, which saturates only for -32768 * -32768.
