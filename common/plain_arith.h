@@ -41,6 +41,15 @@ inline Word16 saturate16(int64_t v, Word32& flag) {
 
 inline Word32 clamp32(int64_t v) { return static_cast<Word32>(v > MAX_32 ? MAX_32 : v < MIN_32 ? MIN_32 : v); }
 
+// L_shl of any value by any count: an arithmetic shift right for n <= 0,
+// else a clamp where the operator's doubling steps saturate.
+inline Word32 shifted_left(Word32 x, int n) {
+    if (n <= 0) return -n > 30 ? (x < 0 ? -1 : 0) : asr(x, -n);
+    if (x == 0) return 0;
+    if (n >= 32) return x > 0 ? MAX_32 : MIN_32;
+    return clamp32(int64_t{x} * (int64_t{1} << n));
+}
+
 // One test on the common path: the hot loops that call this pay for a
 // clamp's two compares on every sum otherwise.
 inline Word32 saturate32(int64_t v, Word32& flag) {

@@ -20,14 +20,6 @@ const GainIndexEntry* gain_index_entries();
 
 namespace detail {
 
-// L_shl of any value by any count: a clamp where the doubling steps saturate.
-inline Word32 shifted_left(Word32 x, int n) {
-    if (n <= 0) return -n > 30 ? (x < 0 ? -1 : 0) : asr(x, -n);
-    if (x == 0) return 0;
-    if (n >= 32) return x > 0 ? MAX_32 : MIN_32;
-    return clamp32(int64_t{x} * (int64_t{1} << n));
-}
-
 // Dec_gain of a good subframe as the reference makes it: the index's entry,
 // the prediction, gain_cod = extract_h(L_shl(L_mult(factor, gcode0), 4 -
 // exp_gcode0)), the memory moved on. The reference's last operator is

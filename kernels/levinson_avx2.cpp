@@ -65,7 +65,7 @@ struct Avx2Steps {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(an.lo + kAhead + 1),
                             _mm256_and_si256(_mm256_srai_epi32(t, 1), _mm256_set1_epi32(0x7fff)));
         if (i > 9)
-            an.set(9, levinson_plain::split(levinson_plain::saturated(
+            an.set(9, levinson_plain::split(levinson_plain::clamp32(
                           int64_t{levinson_plain::product(k, a.at(1))} +
                           levinson_plain::joined(a.hi[kAhead + 9], a.lo[kAhead + 9]))));
     }

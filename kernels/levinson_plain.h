@@ -19,14 +19,8 @@ namespace levinson_plain {
 
 constexpr Word16 RC_LIMIT = 32750;  // |k| above this (0.99945 in Q15) is unstable
 
-inline Word32 saturated(int64_t v) { return v > MAX_32 ? MAX_32 : v < MIN_32 ? MIN_32 : static_cast<Word32>(v); }
-
-// L_shl by n >= 0, saturating like the operator.
-inline Word32 shifted_left(Word32 x, int n) {
-    if (x == 0) return 0;
-    if (n >= 32) return x > 0 ? MAX_32 : MIN_32;
-    return saturated(static_cast<int64_t>(x) * (int64_t{1} << n));
-}
+using detail::clamp32;
+using detail::shifted_left;
 
 inline Word32 magnitude(Word32 x) { return x == MIN_32 ? MAX_32 : x < 0 ? -x : x; }
 
@@ -92,13 +86,13 @@ struct ScalarSteps {
     // sum(R[j] a[i-j], j = 1..i-1), each L_add saturating.
     static Word32 sum(const Correlations& r, const Coefficients& a, int i) {
         int64_t sum = 0;
-        for (int j = 1; j < i; j++) sum = saturated(sum + product(r.hi[j], r.lo[j], a.at(i - j).hi, a.at(i - j).lo));
+        for (int j = 1; j < i; j++) sum = clamp32(sum + product(r.hi[j], r.lo[j], a.at(i - j).hi, a.at(i - j).lo));
         return static_cast<Word32>(sum);
     }
     // An[j] = A[j] + K A[i-j], j = 1..i-1.
     static void update(Split k, const Coefficients& a, Coefficients& an, int i) {
         for (int j = 1; j < i; j++)
-            an.set(j, split(saturated(int64_t{product(k, a.at(i - j))} + joined(a.at(j).hi, a.at(j).lo))));
+            an.set(j, split(clamp32(int64_t{product(k, a.at(i - j))} + joined(a.at(j).hi, a.at(j).lo))));
     }
 };
 
@@ -139,7 +133,7 @@ bool run(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& over
         if (alpha.hi < 16383) return reference(Rh, Rl, A, rc, overflow);
 
         const Word32 sum = Steps::sum(r, *a, i);
-        const Word32 s = saturated(int64_t{shifted_left(sum, 4)} + joined(Rh[i], Rl[i]));
+        const Word32 s = clamp32(int64_t{shifted_left(sum, 4)} + joined(Rh[i], Rl[i]));
 
         // K = -s / alpha
         Word32 t2 = quotient(magnitude(s), alpha);
