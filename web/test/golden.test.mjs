@@ -1,0 +1,98 @@
+// The WebAssembly build against the native tests' golden files: every
+// recording encodes to its committed frames' hash, and decodes cleanly and
+// through the native round-trip test's 5 % loss pattern to the pinned PCM;
+// the rare-path net's streams decode, cleanly and through its plan of
+// erasures and parity errors, to their pinned PCM. Each module is checked.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, test } from 'node:test';
+
+import { loadCodec } from '../dist/node.js';
+import { VARIANTS, decodeStream, decodedListing, goldenDir, hashListing, leBytes, mt19937, sha256, speech } from './support.mjs';
+
+const encoderHashes = hashListing('encoder.sha256');
+const roundtrip = decodedListing('decoder_roundtrip.txt');
+const synthetic = decodedListing('synthetic_decoded.txt');
+const syntheticBits = hashListing('synthetic.sha256');
+
+// tests/decoder/speech_roundtrip.cpp's Loss::Random5.
+function loss5(frames) {
+  const next = mt19937(20240601);
+  return Array.from({ length: frames }, () => next() % 100 < 5);
+}
+
+// tests/support/synthetic_cases.cpp's loss plan: per 100 frames, erasure runs
+// of 1, 2, 5 and 20 frames at 5, 20, 40 and 70, and the pitch parity bit
+// (byte 3, mask 0x20) flipped at 55, 60 and 95.
+function throughLossPlan(bits) {
+  const received = Uint8Array.from(bits);
+  const lost = [];
+  for (let f = 0; f < bits.length / 10; f++) {
+    const k = f % 100;
+    lost[f] = k === 5 || (k >= 20 && k < 22) || (k >= 40 && k < 45) || (k >= 70 && k < 90);
+    if (k === 55 || k === 60 || k === 95) received[10 * f + 3] ^= 0x20;
+  }
+  return { received, lost };
+}
+
+// The crafted stream random_frames: 1000 frames of a linear congruential generator's bytes.
+function randomFrames() {
+  const bytes = new Uint8Array(10000);
+  let state = 2024;
+  for (let i = 0; i < bytes.length; i++) {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    bytes[i] = state >>> 24;
+  }
+  return bytes;
+}
+
+for (const variant of VARIANTS) {
+  describe(`golden files, ${variant.name} module`, async () => {
+    const codec = await loadCodec({ simd: variant.simd });
+
+    test('every recording encodes to its golden frames and decodes to its golden PCM, clean and with 5 % loss', (t) => {
+      let checked = 0;
+      for (const [name, hash] of encoderHashes) {
+        const pcm = speech(name);
+        if (!pcm) continue;
+        const enc = codec.createEncoder();
+        const bits = enc.encode(pcm);
+        enc.close();
+        assert.equal(sha256(bits), hash, `encoder/${name}.frames`);
+        const clean = codec.createDecoder();
+        assert.equal(sha256(leBytes(clean.decode(bits))), roundtrip.get(`clean/${name}`).pcmSha, `clean/${name}`);
+        clean.close();
+        const lossy = decodeStream(codec, bits, loss5(bits.length / 10));
+        assert.equal(sha256(leBytes(lossy)), roundtrip.get(`loss5/${name}`).pcmSha, `loss5/${name}`);
+        checked++;
+      }
+      if (checked === 0) t.skip('no speech recordings (apt-get install codec2-examples)');
+      else assert.equal(checked, encoderHashes.size);
+    });
+
+    test('the rare-path streams decode to their golden PCM, clean and through erasures and parity errors', () => {
+      const streams = [...syntheticBits.keys()].map((name) => [name, readFileSync(join(goldenDir, 'synthetic', `${name}.frames`))]);
+      streams.push(['random_frames', randomFrames()]);
+      for (const [name, bits] of streams) {
+        const frames = new Uint8Array(bits.buffer, bits.byteOffset, bits.length);
+        assert.equal(sha256(frames), synthetic.get(`clean/${name}`).bitsSha, `${name}: the committed frames`);
+        assert.equal(sha256(leBytes(decodeStream(codec, frames))), synthetic.get(`clean/${name}`).pcmSha, `clean/${name}`);
+        const { received, lost } = throughLossPlan(frames);
+        assert.equal(sha256(leBytes(decodeStream(codec, received, lost))), synthetic.get(`lossy/${name}`).pcmSha, `lossy/${name}`);
+      }
+    });
+
+    test('hts1a at 1/16 and 16 times louder encodes to the rare-path net\'s golden frames', (t) => {
+      const pcm = speech('hts1a');
+      if (!pcm) return t.skip('no speech recordings');
+      const quiet = pcm.map((v) => (v >= 0 ? Math.trunc((v + 8) / 16) : -Math.trunc((-v + 8) / 16)));
+      const loud = pcm.map((v) => Math.max(-32768, Math.min(32767, 16 * v)));
+      for (const [name, input] of [['hts1a_div16', quiet], ['hts1a_x16', loud]]) {
+        const enc = codec.createEncoder();
+        assert.equal(sha256(enc.encode(input)), syntheticBits.get(name), name);
+        enc.close();
+      }
+    });
+  });
+}
