@@ -1,9 +1,9 @@
 // The AudioWorklet decoder: plays frames as they are decoded, one 128-sample
 // render quantum at a time, in a context running at 8 kHz. Frames and their
 // loss pattern arrive through processorOptions; a lost frame is concealed.
-// The package's inline build compiles synchronously here: a worklet has no
+// The package's worklet build compiles synchronously here: a worklet has no
 // fetch, atob or TextDecoder, and none is needed.
-import { FRAME_SAMPLES, loadCodecSync, toFloat32 } from 'brenvo/inline';
+import { FRAME_SAMPLES, loadCodecSync, toFloat32 } from 'brenvo/worklet';
 
 class BrenvoDecoderProcessor extends AudioWorkletProcessor {
   constructor({ processorOptions }) {

@@ -21,7 +21,7 @@ const common = {
   target: 'chrome100',
   write: false,
   logLevel: 'warning',
-  alias: { 'brenvo/inline': join(web, 'dist', 'inline.js'), 'brenvo/wav': join(web, 'dist', 'wav.js') },
+  alias: Object.fromEntries(['inline', 'worklet', 'wav'].map((e) => [`brenvo/${e}`, join(web, 'dist', `${e}.js`)])),
 };
 const text = async (entry, extra = {}) =>
   (await esbuild.build({ ...common, ...extra, entryPoints: [join(web, 'page', entry)] })).outputFiles[0].text;

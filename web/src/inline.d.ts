@@ -1,11 +1,3 @@
-// brenvo/inline: the same API, with both WebAssembly modules inside the
-// JavaScript (nothing to fetch), and a synchronous loader.
+// brenvo/inline: the same API, with the WebAssembly modules inside the
+// JavaScript (nothing to fetch); the one feature detection picks is loaded.
 export * from './index.js';
-import type { Codec, LoadOptions } from './index.js';
-
-/**
- * A Codec at once: compiles the inlined module synchronously and
- * instantiates it. For AudioWorklets, Workers and Node; a page's main thread
- * refuses synchronous compilation of a module this large (use loadCodec()).
- */
-export function loadCodecSync(options?: LoadOptions): Codec;

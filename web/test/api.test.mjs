@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import * as inline from '../dist/inline.js';
+import { loadCodecSync } from '../dist/worklet.js';
 import {
   createDecoder, createEncoder, loadCodec, lossPattern, readWav, telephoneChannel, toFloat32, toInt16, writeWav,
 } from '../dist/node.js';
@@ -221,10 +222,12 @@ describe('instances and entry points', () => {
     assert.deepEqual(concat(parts.b, Uint8Array), codec.createEncoder().encode(pcm.slice().reverse()));
   });
 
-  test('the inline entry, synchronous or not, and both modules give the same bits', async () => {
+  test('the inline and worklet entries and both modules give the same bits', async () => {
     const want = sha256(codec.createEncoder().encode(pcm));
+    assert.equal(sha256(loadCodecSync().createEncoder().encode(pcm)), want);
+    const plain = await WebAssembly.compile(readFileSync(join(root, 'web', 'dist', 'brenvo.wasm')));
+    assert.equal(sha256(loadCodecSync({ module: plain }).createEncoder().encode(pcm)), want);
     for (const simd of [true, false]) {
-      assert.equal(sha256(inline.loadCodecSync({ simd }).createEncoder().encode(pcm)), want);
       assert.equal(sha256((await inline.createEncoder({ simd })).encode(pcm)), want);
       assert.equal(sha256((await createEncoder({ simd })).encode(pcm)), want);
     }

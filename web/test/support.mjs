@@ -1,7 +1,8 @@
 // What the Node tests share: the golden files, the speech recordings, the
 // native tools of a build folder, hashing.
+import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -109,4 +110,21 @@ export function decodeStream(codec, bits, lost = []) {
   }
   dec.close();
   return out;
+}
+
+// The package's tarball: BRENVO_WEB_TARBALL, or one packed now into dir
+// (npm pack runs the prepack build).
+export function tarball(dir) {
+  if (process.env.BRENVO_WEB_TARBALL) return resolve(process.env.BRENVO_WEB_TARBALL);
+  const out = execFileSync('npm', ['pack', '--silent', '--pack-destination', dir], { cwd: join(root, 'web'), encoding: 'utf8' });
+  return join(dir, out.trim().split('\n').pop());
+}
+
+// A new project in dir with the tarball installed, as a user would
+// (nothing fetched: the package has no dependencies).
+export function freshProject(dir, file) {
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, 'package.json'), JSON.stringify({ name: 'fresh', private: true, type: 'module' }));
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', '--silent', file], { cwd: dir, stdio: 'ignore' });
+  return dir;
 }
