@@ -3,17 +3,19 @@
 // coded samples' hash must equal that of `brenvo roundtrip` with the same
 // settings, and the AudioWorklet decoder must give the same samples. The
 // page also works from file://. A screenshot of the page with its
-// spectrograms is kept (BRENVO_WEB_BUILD_DIR/page-screenshot.png).
+// spectrograms is kept (BRENVO_WEB_BUILD_DIR/page-screenshot.png). And the
+// packed package, installed into a fresh project, codes in a page and in a
+// module Worker through its default entry (the .wasm fetched beside it).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import { readWav } from '../../dist/node.js';
-import { leBytes, nativeTool, root, sha256 } from '../support.mjs';
+import { decodedListing, freshProject, hashListing, leBytes, nativeTool, root, sha256, speechDir, tarball } from '../support.mjs';
 import { chromiumPath, launch, serve } from './chromium.mjs';
 
 const buildDir = resolve(process.env.BRENVO_WEB_BUILD_DIR ?? join(root, 'build-web'));
@@ -53,16 +55,46 @@ async function runPage(page) {
   }));
 }
 
+// A user's page: the package by its name through an import map, both
+// modules; and a module Worker importing it by path (import maps do not
+// reach Workers). Each reports [sha256(frames), sha256(decoded samples)].
+const FRESH_CODE = `
+  const hex = async (b) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', b)), (x) => x.toString(16).padStart(2, '0')).join('');
+  async function code(loadCodec, simd) {
+    const raw = new Int16Array(await (await fetch('/speech/hts1a.raw')).arrayBuffer());
+    const codec = await loadCodec({ simd });
+    const frames = codec.createEncoder().encode(raw.subarray(0, Math.floor(raw.length / 80) * 80));
+    return [await hex(frames), await hex(codec.createDecoder().decode(frames).buffer)];
+  }`;
+const FRESH_PAGE = `<!doctype html><html><head><link rel="icon" href="data:,">
+<script type="importmap">{ "imports": { "brenvo": "./node_modules/brenvo/dist/browser.js" } }</script></head><body>
+<script type="module">
+  import { loadCodec } from 'brenvo';
+  ${FRESH_CODE}
+  const worker = new Worker('./worker.js', { type: 'module' });
+  const fromWorker = new Promise((r) => (worker.onmessage = (e) => r(e.data)));
+  document.body.dataset.result = JSON.stringify({ simd: await code(loadCodec, true), plain: await code(loadCodec, false), worker: await fromWorker });
+</script></body></html>`;
+const FRESH_WORKER = `import { loadCodec } from './node_modules/brenvo/dist/browser.js';
+  ${FRESH_CODE}
+  self.postMessage(await code(loadCodec, undefined));`;
+
 describe('listening page in Chromium', { skip }, () => {
   let browser, server;
   const errors = [];
+  let work;
   before(async () => {
+    work = mkdtempSync(join(tmpdir(), 'brenvo-fresh-'));
+    const project = freshProject(join(work, 'fresh'), tarball(work));
+    writeFileSync(join(project, 'index.html'), FRESH_PAGE);
+    writeFileSync(join(project, 'worker.js'), FRESH_WORKER);
     browser = await launch();
-    server = await serve({ '/page/': pageDir });
+    server = await serve({ '/page/': pageDir, '/fresh/': project, '/speech/': speechDir });
   });
   after(async () => {
     await browser?.close();
     await server?.close();
+    if (work) rmSync(work, { recursive: true, force: true });
   });
 
   function watch(page) {
@@ -102,6 +134,15 @@ describe('listening page in Chromium', { skip }, () => {
     const want = nativeHash();
     if (want) assert.equal(got.coded, want);
     assert.equal(got.worklet, got.coded);
+    assert.deepEqual(errors, []);
+  });
+
+  test('the packed package, installed into a fresh project, codes in a page and in a Worker', async () => {
+    const page = watch(await browser.context.newPage());
+    await page.goto(`${server.url}/fresh/`);
+    const result = JSON.parse(await page.waitForFunction(() => document.body.dataset.result, null, { timeout: 60000 }).then((h) => h.jsonValue()));
+    const want = [hashListing('encoder.sha256').get('hts1a'), decodedListing('decoder_roundtrip.txt').get('clean/hts1a').pcmSha];
+    assert.deepEqual(result, { simd: want, plain: want, worker: want });
     assert.deepEqual(errors, []);
   });
 });
