@@ -26,6 +26,8 @@ export async function launch() {
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
     '--allow-file-access-from-files',
+    // A microphone for the recording test: a synthetic beep, allowed without asking.
+    '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox'); // Chromium will not start as root otherwise
   const context = await chromium.launchPersistentContext(profile, {

@@ -69,11 +69,15 @@ const FRESH_CODE = `
 const FRESH_PAGE = `<!doctype html><html><head><link rel="icon" href="data:,">
 <script type="importmap">{ "imports": { "brenvo": "./node_modules/brenvo/dist/browser.js" } }</script></head><body>
 <script type="module">
-  import { loadCodec } from 'brenvo';
+  import { loadCodec, telephoneChannel } from 'brenvo';
   ${FRESH_CODE}
   const worker = new Worker('./worker.js', { type: 'module' });
   const fromWorker = new Promise((r) => (worker.onmessage = (e) => r(e.data)));
-  document.body.dataset.result = JSON.stringify({ simd: await code(loadCodec, true), plain: await code(loadCodec, false), worker: await fromWorker });
+  // Another rate goes through the platform's resampler: as long as the input, at its rate.
+  const wide = Float32Array.from({ length: 16000 }, (_, i) => 0.3 * Math.sin(i / 5) * Math.sin(i / 2000));
+  const other = await telephoneChannel(wide, { sampleRate: 16000, loss: 10, seed: 3 });
+  const rate = [other.samples.length, other.sampleRate, other.frames, other.samples instanceof Float32Array];
+  document.body.dataset.result = JSON.stringify({ simd: await code(loadCodec, true), plain: await code(loadCodec, false), worker: await fromWorker, rate });
 </script></body></html>`;
 const FRESH_WORKER = `import { loadCodec } from './node_modules/brenvo/dist/browser.js';
   ${FRESH_CODE}
@@ -127,6 +131,22 @@ describe('listening page in Chromium', { skip }, () => {
     assert.deepEqual(errors, []);
   });
 
+  test('a recording from the microphone and a 16 kHz file are coded too (resampled by the browser)', async () => {
+    const page = watch(await browser.context.newPage());
+    await page.goto(`${server.url}/page/`);
+    await page.setInputFiles('#file', '/usr/share/codec2/wav/wia_16kHz.wav');
+    await page.waitForSelector('#status[data-state=done]', { timeout: 60000 });
+    assert.match(await page.textContent('#source'), /resampled from 16000 Hz by the browser/);
+    const frames = Number(await page.getAttribute('#status', 'data-frames'));
+    await page.click('#record'); // Chromium's fake microphone: a beep
+    await page.waitForTimeout(1500);
+    await page.click('#record');
+    await page.waitForFunction((before) => document.querySelector('#status').dataset.frames !== before &&
+      document.querySelector('#status').dataset.state === 'done', String(frames), { timeout: 60000 });
+    assert.match(await page.textContent('#source'), /^recording: 1\.\d\d s/);
+    assert.deepEqual(errors, []);
+  });
+
   test('from file://: the same samples', async () => {
     const page = watch(await browser.context.newPage());
     await page.goto(pathToFileURL(join(pageDir, 'index.html')).href);
@@ -142,7 +162,7 @@ describe('listening page in Chromium', { skip }, () => {
     await page.goto(`${server.url}/fresh/`);
     const result = JSON.parse(await page.waitForFunction(() => document.body.dataset.result, null, { timeout: 60000 }).then((h) => h.jsonValue()));
     const want = [hashListing('encoder.sha256').get('hts1a'), decodedListing('decoder_roundtrip.txt').get('clean/hts1a').pcmSha];
-    assert.deepEqual(result, { simd: want, plain: want, worker: want });
+    assert.deepEqual(result, { simd: want, plain: want, worker: want, rate: [16000, 16000, 101, true] });
     assert.deepEqual(errors, []);
   });
 });
