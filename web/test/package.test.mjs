@@ -3,13 +3,13 @@
 // with it in Node through every entry point.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
-import { freshProject, hashListing, decodedListing, speechDir, tarball } from './support.mjs';
+import { decodedListing, freshProject, hashListing, root, speechDir, tarball } from './support.mjs';
 
 const KIB = 1024;
 const BUDGET = 120 * KIB; // JavaScript and WebAssembly that one way of loading the package brings in, gzipped
@@ -56,6 +56,13 @@ describe('the npm package', () => {
       console.log(`# ${way}: ${(bytes / KIB).toFixed(1)} KiB gzipped`);
       assert.ok(bytes <= BUDGET, `${way}: ${(bytes / KIB).toFixed(1)} KiB`);
     }
+  });
+
+  test('its types check a TypeScript user\'s code (tsc --strict)', () => {
+    const tsc = join(root, 'web', 'node_modules', 'typescript', 'bin', 'tsc');
+    copyFileSync(join(root, 'web', 'test', 'types', 'usage.ts'), join(project, 'usage.ts'));
+    execFileSync(process.execPath, [tsc, '--noEmit', '--strict', '--target', 'es2022', '--module', 'nodenext',
+      '--moduleResolution', 'nodenext', '--lib', 'es2022,dom', '--skipLibCheck', 'false', 'usage.ts'], { cwd: project, stdio: 'inherit' });
   });
 
   test('a fresh project codes with it in Node through each entry point', () => {
