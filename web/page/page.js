@@ -21,6 +21,10 @@ worker.onmessage = ({ data }) => {
   if (data.error) reject(new Error(data.error));
   else resolve(data.result);
 };
+worker.onerror = (e) => {
+  for (const { reject } of waiting.values()) reject(new Error(`the Worker failed: ${e.message}`));
+  waiting.clear();
+};
 function ask(message, transfer = []) {
   const id = nextId++;
   return new Promise((resolve, reject) => {

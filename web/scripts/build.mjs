@@ -15,13 +15,15 @@ const buildDir = resolve(process.env.BRENVO_WEB_BUILD_DIR ?? join(root, 'build-w
 const dist = join(web, 'dist');
 const jobs = String(Math.min(4, availableParallelism()));
 
+// Runs a build step quietly; its output is shown only when it fails.
 function run(cmd, args) {
   try {
-    execFileSync(cmd, args, { stdio: ['ignore', 'ignore', 'inherit'] });
+    execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 64 << 20 });
   } catch (e) {
     if (e.code === 'ENOENT') {
       console.error(`build: ${cmd} not found; Debian: apt-get install emscripten cmake (scripts/install_deps.sh web)`);
     } else {
+      process.stderr.write(`${e.stdout ?? ''}${e.stderr ?? ''}`);
       console.error(`build: ${cmd} ${args.join(' ')} failed`);
     }
     process.exit(1);

@@ -7,6 +7,11 @@
 // state between Codecs: the only thing kept at module level is the compiled
 // WebAssembly.Module, which is immutable. Nothing here needs TextDecoder,
 // atob, Blob or fetch, so a Codec works in an AudioWorklet too.
+//
+// A further stream object of the module (the RTP depacketizer, once the
+// library has one) is one more class like Encoder and Decoder over its
+// brenvo_web_* exports, and one create method on Codec; the entry points
+// and the loader need nothing.
 
 export const FRAME_SAMPLES = 80;
 export const FRAME_BYTES = 10;
