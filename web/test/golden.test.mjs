@@ -1,8 +1,9 @@
 // The WebAssembly build against the native tests' golden files: every
 // recording encodes to its committed frames' hash, and decodes cleanly and
 // through the native round-trip test's 5 % loss pattern to the pinned PCM;
-// the rare-path net's streams decode, cleanly and through its plan of
-// erasures and parity errors, to their pinned PCM. Each module is checked.
+// every stream of the rare-path net (the committed ones and the crafted ones,
+// made here as the native test makes them) decodes, cleanly and through its
+// plan of erasures and parity errors, to its pinned PCM. Each module is checked.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -36,15 +37,83 @@ function throughLossPlan(bits) {
   return { received, lost };
 }
 
-// The crafted stream random_frames: 1000 frames of a linear congruential generator's bytes.
-function randomFrames() {
-  const bytes = new Uint8Array(10000);
-  let state = 2024;
-  for (let i = 0; i < bytes.length; i++) {
+// The crafted streams of tests/support/synthetic_cases.cpp, made the same way.
+
+// n bytes of its linear congruential generator from state.
+function randomBytes(n, state) {
+  const bytes = new Uint8Array(n);
+  for (let i = 0; i < n; i++) {
     state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
     bytes[i] = state >>> 24;
   }
   return bytes;
+}
+
+// The 11 parameters packed most significant bit first.
+function pack(params) {
+  const widths = [8, 10, 8, 1, 13, 4, 7, 5, 13, 4, 7];
+  const frame = new Uint8Array(10);
+  let bit = 0;
+  params.forEach((p, i) => {
+    for (let b = widths[i] - 1; b >= 0; b--, bit++) if ((p >> b) & 1) frame[bit >> 3] |= 0x80 >> (bit & 7);
+  });
+  return frame;
+}
+
+function parityOf(p1) {
+  let ones = 0;
+  for (let b = 2; b < 8; b++) ones += (p1 >> b) & 1;
+  return (ones + 1) & 1;
+}
+
+// A codebook of tables/tab_ld8a_codebooks.cpp as rows of numbers.
+function codebook(name) {
+  const source = readFileSync(join(goldenDir, '..', '..', 'tables', 'tab_ld8a_codebooks.cpp'), 'utf8');
+  const body = source.slice(source.indexOf(`${name}[`), source.indexOf('};', source.indexOf(`${name}[`)));
+  return [...body.matchAll(/\{([-0-9, ]+)\}/g)].map((m) => m[1].split(',').map(Number));
+}
+
+// The first row whose entry j is the largest (sign 1) or the smallest (-1).
+function extremeRow(cb, j, sign) {
+  let best = 0;
+  for (let r = 1; r < cb.length; r++) if (sign * cb[r][j] > sign * cb[best][j]) best = r;
+  return best;
+}
+
+function concat(parts) {
+  const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+  parts.reduce((at, p) => (out.set(p, at), at + p.length), 0);
+  return out;
+}
+
+// Runs of LSP indices that need each of the decoder's LSP repairs.
+function lspExtremes() {
+  const cb1 = codebook('lspcb1'), cb2 = codebook('lspcb2');
+  assert.equal(cb1.length, 128);
+  assert.equal(cb2.length, 32);
+  const runs = [
+    [extremeRow(cb1, 9, 1), extremeRow(cb2, 9, 1), 5],
+    [extremeRow(cb1, 0, -1), extremeRow(cb2, 0, -1) << 5, 5],
+    [69, 722, 4], [188, 859, 1], [133, 844, 4], [249, 241, 1],
+  ];
+  const frames = [];
+  for (const [first, second, count] of runs) {
+    for (let k = 0; k < count; k++) {
+      const frame = randomBytes(10, 10 * frames.length + 1);
+      frame[0] = first;
+      frame[1] = second >> 2;
+      frame[2] = ((second & 3) << 6) | (frame[2] & 0x3f);
+      frames.push(frame);
+    }
+  }
+  return concat(frames);
+}
+
+// Frames whose excitation saturates while their synthesis does not.
+function saturatingExcitation() {
+  const frames = [];
+  for (const row of [56, 48]) for (let k = 0; k < 30; k++) frames.push(pack([row, 0, 2, parityOf(2), 0, 5, 5, 2, 0, 5, 5]));
+  return concat(frames);
 }
 
 for (const variant of VARIANTS) {
@@ -73,7 +142,10 @@ for (const variant of VARIANTS) {
 
     test('the rare-path streams decode to their golden PCM, clean and through erasures and parity errors', () => {
       const streams = [...syntheticBits.keys()].map((name) => [name, readFileSync(join(goldenDir, 'synthetic', `${name}.frames`))]);
-      streams.push(['random_frames', randomFrames()]);
+      streams.push(['random_frames', randomBytes(10000, 2024)], ['lsp_extremes', lspExtremes()],
+        ['saturating_excitation', saturatingExcitation()]);
+      const pinned = [...synthetic.keys()].filter((k) => k.startsWith('clean/')).map((k) => k.slice(6));
+      assert.deepEqual(streams.map(([name]) => name).sort(), pinned.sort(), 'every stream of the net');
       for (const [name, bits] of streams) {
         const frames = new Uint8Array(bits.buffer, bits.byteOffset, bits.length);
         assert.equal(sha256(frames), synthetic.get(`clean/${name}`).bitsSha, `${name}: the committed frames`);

@@ -119,6 +119,18 @@ describe('listening page in Chromium', { skip }, () => {
     assert.ok(got.lost > 0, got.status);
     assert.match(got.status, /\d+× real time/);
 
+    // Playing, then switching the track: the new one goes on from the same position.
+    await page.click('#play');
+    assert.equal(await page.textContent('#play'), 'Pause');
+    await page.waitForTimeout(600);
+    await page.keyboard.press('1');
+    const at = await page.evaluate(() => Number.parseFloat(document.querySelector('#position').textContent));
+    await page.waitForTimeout(300);
+    const later = await page.evaluate(() => Number.parseFloat(document.querySelector('#position').textContent));
+    assert.ok(at > 0.3 && later > at, `position ${at} s, then ${later} s`);
+    await page.click('#play');
+    assert.equal(await page.textContent('#play'), 'Play');
+
     // Keyboard: the track keys switch the highlighted view.
     await page.keyboard.press('3');
     assert.equal(await page.$eval('figure.active', (f) => f.dataset.track), 'difference');
