@@ -1,16 +1,18 @@
 // The WebAssembly build against the native tests' golden files: every
-// recording encodes to its committed frames' hash, and decodes cleanly and
-// through the native round-trip test's 5 % loss pattern to the pinned PCM;
-// every stream of the rare-path net (the committed ones and the crafted ones,
-// made here as the native test makes them) decodes, cleanly and through its
-// plan of erasures and parity errors, to its pinned PCM. Each module is checked.
+// recording and every synthetic signal encodes to its committed frames'
+// hash; every recording decodes, cleanly and through the native round-trip
+// test's 5 % loss pattern, to its pinned PCM; every stream of the rare-path
+// net (the committed ones and the crafted ones, made here as the native test
+// makes them) decodes, cleanly and through its plan of erasures and parity
+// errors, to its pinned PCM. Each module is checked.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { loadCodec } from '../dist/node.js';
-import { VARIANTS, decodeStream, decodedListing, goldenDir, hashListing, leBytes, mt19937, sha256, speech } from './support.mjs';
+import { VARIANTS, decodeStream, decodedListing, goldenDir, hashListing, leBytes, mt19937, root, sha256, speech } from './support.mjs';
 
 const encoderHashes = hashListing('encoder.sha256');
 const roundtrip = decodedListing('decoder_roundtrip.txt');
@@ -116,6 +118,28 @@ function saturatingExcitation() {
   return concat(frames);
 }
 
+// The native tests' synthetic signals, from their own generator built as a
+// module by the package's CMake build (target brenvo_test_signals).
+function syntheticSignals() {
+  const dir = join(resolve(process.env.BRENVO_WEB_BUILD_DIR ?? join(root, 'build-web')), 'brenvo');
+  execFileSync('cmake', ['--build', dir, '--target', 'brenvo_test_signals'], { stdio: 'ignore' });
+  const instance = new WebAssembly.Instance(new WebAssembly.Module(readFileSync(join(dir, 'web', 'brenvo_test_signals.wasm'))), {
+    env: { emscripten_notify_memory_growth() {} },
+    wasi_snapshot_preview1: { proc_exit(code) { throw new Error(`exit ${code}`); } },
+  });
+  const x = instance.exports;
+  x._initialize();
+  const signals = new Map();
+  for (let k = 0; k < x.brenvo_test_signal_count(); k++) {
+    const bytes = new Uint8Array(x.memory.buffer);
+    let name = '';
+    for (let p = x.brenvo_test_signal_name(k); bytes[p]; p++) name += String.fromCharCode(bytes[p]);
+    signals.set(name, new Int16Array(x.memory.buffer, x.brenvo_test_signal_samples(k), x.brenvo_test_signal_length(k)).slice());
+  }
+  return signals;
+}
+const signalHashes = hashListing('synthetic_signals.sha256');
+
 for (const variant of VARIANTS) {
   describe(`golden files, ${variant.name} module`, async () => {
     const codec = await loadCodec({ simd: variant.simd });
@@ -152,6 +176,17 @@ for (const variant of VARIANTS) {
         assert.equal(sha256(leBytes(decodeStream(codec, frames))), synthetic.get(`clean/${name}`).pcmSha, `clean/${name}`);
         const { received, lost } = throughLossPlan(frames);
         assert.equal(sha256(leBytes(decodeStream(codec, received, lost))), synthetic.get(`lossy/${name}`).pcmSha, `lossy/${name}`);
+      }
+    });
+
+    test('the synthetic signals encode to the rare-path net\'s golden frames', () => {
+      const signals = syntheticSignals();
+      assert.deepEqual([...signals.keys()].sort(), [...signalHashes.keys()].sort());
+      for (const [name, samples] of signals) {
+        assert.equal(sha256(leBytes(samples)), signalHashes.get(name), `${name}: the generator's signal`);
+        const enc = codec.createEncoder();
+        assert.equal(sha256(enc.encode(samples)), syntheticBits.get(name), `${name}: the frames`);
+        enc.close();
       }
     });
 
