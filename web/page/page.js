@@ -89,12 +89,6 @@ drop.addEventListener('drop', async (e) => {
   const file = e.dataTransfer.files[0];
   if (file) await useBytes(file.name, await file.arrayBuffer());
 });
-drop.addEventListener('keydown', (e) => {
-  if (e.key === 'Enter' || e.key === ' ') {
-    e.preventDefault();
-    $('file').click();
-  }
-});
 
 let recorder = null;
 $('record').addEventListener('click', async () => {

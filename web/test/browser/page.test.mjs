@@ -149,6 +149,14 @@ describe('listening page in Chromium', { skip }, () => {
     await page.setInputFiles('#file', '/usr/share/codec2/wav/wia_16kHz.wav');
     await page.waitForSelector('#status[data-state=done]', { timeout: 60000 });
     assert.match(await page.textContent('#source'), /resampled from 16000 Hz by the browser/);
+    // From the keyboard: a new seed and Enter code it again.
+    const before = await page.getAttribute('#status', 'data-coded-sha256');
+    await page.focus('#seed');
+    await page.keyboard.press('End');
+    await page.keyboard.type('7');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((sha) => document.querySelector('#status').dataset.state === 'done' &&
+      document.querySelector('#status').dataset.codedSha256 !== sha, before, { timeout: 60000 });
     const frames = Number(await page.getAttribute('#status', 'data-frames'));
     await page.click('#record'); // Chromium's fake microphone: a beep
     await page.waitForTimeout(1500);
