@@ -164,11 +164,11 @@ $('settings').addEventListener('submit', (e) => {
 function draw(result) {
   for (const figure of document.querySelectorAll('#views figure')) {
     const { spectrogram, waveform } = result.pictures[figure.dataset.track];
-    const spec = figure.querySelector('.spec');
-    spec.width = spectrogram.width;
-    spec.height = spectrogram.height;
-    spec.getContext('2d').putImageData(new ImageData(spectrogram.pixels, spectrogram.width, spectrogram.height), 0, 0);
-    const wave = figure.querySelector('.wave');
+    const picture = figure.querySelector('.spectrogram');
+    picture.width = spectrogram.width;
+    picture.height = spectrogram.height;
+    picture.getContext('2d').putImageData(new ImageData(spectrogram.pixels, spectrogram.width, spectrogram.height), 0, 0);
+    const wave = figure.querySelector('.waveform');
     const g = wave.getContext('2d');
     g.fillStyle = '#fff';
     g.fillRect(0, 0, wave.width, wave.height);
