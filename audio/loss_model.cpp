@@ -27,20 +27,26 @@ double next_uniform(std::uint64_t& state) {
     return static_cast<double>(z >> 11) * 0x1.0p-53;
 }
 
+std::string loss_settings_problem(const LossSettings& s) {
+    if (!(s.loss_percent >= 0 && s.loss_percent <= 100)) return "frame loss must be between 0 and 100 percent";
+    if (s.mean_burst == 0) return "";
+    if (!(s.mean_burst >= 1) || !std::isfinite(s.mean_burst)) return "mean burst length must be at least 1 frame";
+    const double p = s.loss_percent / 100, r = 1 / s.mean_burst;
+    if (p > 0 && !(p < 1 && p * r / (1 - p) <= 1))
+        return "with a mean burst length of " + number(s.mean_burst) + " frames, frame loss can be at most " +
+               number(100 * s.mean_burst / (s.mean_burst + 1)) + " percent";
+    return "";
+}
+
 LossModel::LossModel(const LossSettings& s) : state_(s.seed) {
-    if (!(s.loss_percent >= 0 && s.loss_percent <= 100))
-        throw Error("frame loss must be between 0 and 100 percent");
+    const std::string problem = loss_settings_problem(s);
+    if (!problem.empty()) throw Error(problem);
     const double p = s.loss_percent / 100;
     if (s.mean_burst == 0) {
         after_lost_ = after_received_ = p;
         return;
     }
-    if (!(s.mean_burst >= 1) || !std::isfinite(s.mean_burst))
-        throw Error("mean burst length must be at least 1 frame");
     const double r = 1 / s.mean_burst;
-    if (p > 0 && !(p < 1 && p * r / (1 - p) <= 1))
-        throw Error("with a mean burst length of " + number(s.mean_burst) + " frames, frame loss can be at most " +
-                    number(100 * s.mean_burst / (s.mean_burst + 1)) + " percent");
     after_lost_ = 1 - r;
     after_received_ = p * r / (1 - p);
 }

@@ -22,6 +22,7 @@
 #define BRENVO_AUDIO_LOSS_MODEL_H
 
 #include <cstdint>
+#include <string>
 
 namespace brenvo::audio {
 
@@ -34,9 +35,14 @@ struct LossSettings {
 // One SplitMix64 draw as a uniform double in [0, 1); advances state.
 double next_uniform(std::uint64_t& state);
 
+// Why settings outside the ranges above are refused, as a message for the
+// user; empty when they are fine. For callers that cannot take an exception.
+std::string loss_settings_problem(const LossSettings& settings);
+
 class LossModel {
 public:
-    // Throws Error for settings outside the ranges above.
+    // Throws Error (with loss_settings_problem's message) for settings
+    // outside the ranges above.
     explicit LossModel(const LossSettings& settings);
 
     // Decides the next frame: true when it is lost.

@@ -24,6 +24,9 @@ SoundOutput::SoundOutput(const std::string& path, int format, int rate) : data_(
         sndfile_ = memory_->open(SFM_WRITE, &info);
     }
     if (sndfile_ == nullptr) throw Error(data_.name() + ": cannot write audio: " + sf_strerror(nullptr));
+    // 16-bit samples go into float and double files as sample / 32768, the
+    // scale readers expect; unscaled they would be written as they are.
+    sf_command(sndfile_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
 }
 
 SoundOutput::~SoundOutput() {

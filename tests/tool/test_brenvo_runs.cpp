@@ -3,6 +3,7 @@
 // the progress display on a terminal.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sndfile.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,30 @@ TEST_F(BrenvoTest, RoundtripWithoutLossIsEncodeAndAlignedDecode) {
     ASSERT_EQ(rt.samples.size(), 24000u);
     ASSERT_EQ(d.samples.size(), 24000u - 40);
     EXPECT_TRUE(std::equal(d.samples.begin(), d.samples.end(), rt.samples.begin()));
+}
+
+// A float file comes back as a float file at full scale: each sample the
+// 16-bit sample / 32768, as the same speech in a 16-bit file gives it (not
+// the 16-bit value itself, which libsndfile writes unless told to scale).
+TEST_F(BrenvoTest, FloatInputComesBackAsFloatAtFullScale) {
+    TempDir dir;
+    ASSERT_EQ(run_tool(SOX_PROGRAM, {input("speech.wav"), "-e", "floating-point", "-b", "32", dir.path("f.wav")})
+                  .exit_code,
+              0);
+    ASSERT_EQ(brenvo({"roundtrip", "--loss", "5", "--seed", "1", dir.path("f.wav"), dir.path("rt_f.wav")}).exit_code, 0);
+    ASSERT_EQ(brenvo({"roundtrip", "--loss", "5", "--seed", "1", input("speech.wav"), dir.path("rt.wav")}).exit_code, 0);
+    Audio rt;
+    ASSERT_TRUE(read_audio(dir.path("rt.wav"), rt));
+    SF_INFO info = {};
+    SNDFILE* f = sf_open(dir.path("rt_f.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_FLOAT);
+    std::vector<float> samples(static_cast<std::size_t>(info.frames));
+    EXPECT_EQ(sf_readf_float(f, samples.data(), info.frames), info.frames);
+    sf_close(f);
+    ASSERT_EQ(samples.size(), rt.samples.size());
+    for (std::size_t i = 0; i < samples.size(); i++)
+        ASSERT_EQ(samples[i], rt.samples[i] / 32768.0f) << "sample " << i;
 }
 
 // The same seed loses the same frames, another seed others; without a seed
