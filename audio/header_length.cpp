@@ -47,9 +47,9 @@ std::int64_t scaled(std::int64_t frames, std::int64_t promised_bytes, std::int64
                         static_cast<double>(available_bytes));
 }
 
-// 0 and 0xFFFFFFFF are what writers put when the length is not known yet (a
-// stream): no promise.
-bool states_length(std::uint32_t size) { return size != 0 && size != 0xFFFFFFFFu; }
+// What writers put when the length is not known yet (a stream written to a
+// pipe, and saved): no promise. 0x7FFFF000 is sox's.
+bool states_length(std::uint32_t size) { return size != 0 && size != 0xFFFFFFFFu && size != 0x7FFFF000u; }
 
 std::int64_t wav_promise(int fd, std::int64_t file_size, const SF_INFO& info) {
     unsigned char head[12];
@@ -65,10 +65,15 @@ std::int64_t aiff_promise(int fd, std::int64_t file_size) {
     unsigned char head[12];
     if (!read_at(fd, 0, head, 12) || std::memcmp(head, "FORM", 4) != 0) return -1;
     const Chunk comm = find_chunk(fd, file_size, true, "COMM");
-    unsigned char frames[4];
-    // COMM: channels (2 bytes), then the frame count.
-    if (comm.body < 0 || comm.size < 6 || !read_at(fd, comm.body + 2, frames, 4)) return -1;
-    return u32(frames, true);
+    // COMM: channels (2 bytes), frame count (4), bits per sample (2).
+    unsigned char body[8];
+    if (comm.body < 0 || comm.size < 8 || !read_at(fd, comm.body, body, 8)) return -1;
+    const std::uint32_t frames = u32(body + 2, true);
+    const std::uint64_t channels = std::uint64_t{body[0]} << 8 | body[1];
+    const std::uint64_t bits = std::uint64_t{body[6]} << 8 | body[7];
+    // sox writes 0x7F000000 bytes' worth of frames when it does not know.
+    if (frames == 0 || frames * channels * ((bits + 7) / 8) == 0x7F000000u) return -1;
+    return frames;
 }
 
 std::int64_t au_promise(int fd, std::int64_t file_size, const SF_INFO& info) {

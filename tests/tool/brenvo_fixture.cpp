@@ -79,6 +79,18 @@ void BrenvoTest::SetUpTestSuite() {
     write_file(input("ten.wav"), std::vector<unsigned char>(wav.begin(), wav.begin() + wav.size() / 10 * 10));
     from_raw({input("speech.aiff")});
     from_raw({input("speech.au")});
+    // From a pipe to a pipe, sox cannot know the length: its placeholders (a
+    // WAV data chunk of 0x7FFFF000 bytes, an AIFF of 0x7F000000) are no promise.
+    for (const std::string type : {"wav", "aiff"}) {
+        std::vector<std::string> through_pipes(raw_in.begin(), raw_in.end() - 1);
+        through_pipes.insert(through_pipes.end(), {"-", "-t", type, "-"});
+        RunOptions pipes;
+        pipes.split = true;
+        pipes.input.assign(raw.begin(), raw.end());
+        const ToolRun piped = run_tool(SOX_PROGRAM, through_pipes, pipes);
+        ASSERT_EQ(piped.exit_code, 0) << piped.err;
+        write_file(input("piped." + type), std::vector<unsigned char>(piped.out.begin(), piped.out.end()));
+    }
     for (const std::string name : {"speech.aiff", "speech.au"}) {
         const std::vector<unsigned char> whole = file_bytes(input(name));
         write_file(input("cut" + name.substr(6)), std::vector<unsigned char>(whole.begin(), whole.begin() + 20000));

@@ -23,7 +23,9 @@ namespace tool_test {
 //   partial.frames (frames and 5 more bytes), lie.wav (30000 bytes of
 //   samples, 25 MB by its header), rate1.wav (speech.wav at 1 Hz), ten.wav
 //   (speech.wav cut to 48040 bytes, a multiple of 10), speech.aiff,
-//   speech.au, and cut.aiff, cut.au (their first 20000 bytes).
+//   speech.au, and cut.aiff, cut.au (their first 20000 bytes), piped.wav,
+//   piped.aiff (the recording as sox writes it to a pipe, with a placeholder
+//   length).
 class BrenvoTest : public ::testing::Test {
 public:
     static void SetUpTestSuite();

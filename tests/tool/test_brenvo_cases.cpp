@@ -104,6 +104,10 @@ const Case kCases[] = {
      Result::Kept},
     {"AIFF shorter than its header, --strict", {"encode", "--strict", "@cut.aiff", "$out"}, "out", 1,
      "cut.aiff: cut short: its header promises 24000 samples (3.0 s), the file holds ", Result::Kept},
+    {"WAV with a stream's placeholder length, --strict", {"encode", "--strict", "@piped.wav", "$out"}, "out", 0, "",
+     Result::FrameToolFrames},
+    {"AIFF with a stream's placeholder length, --strict", {"encode", "--strict", "@piped.aiff", "$out"}, "out", 0, "",
+     Result::FrameToolFrames},
     {"AU shorter than its header, --strict", {"roundtrip", "--strict", "@cut.au", "$out"}, "out.au", 1,
      "cut.au: cut short: its header promises 24000 samples (3.0 s), the file holds ", Result::Kept},
 
