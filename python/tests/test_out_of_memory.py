@@ -32,8 +32,7 @@ def test_out_of_memory_raises_memory_error(speech, tmp_path):
     source, target = tmp_path / "in.raw", tmp_path / "out.raw"
     speech.astype(np.int16).tofile(source)
     target.write_bytes(b"older output")
-    env = dict(os.environ, LD_PRELOAD=str(preload), BRENVO_FAIL_CODEC_ALLOC="encoder",
-               ASAN_OPTIONS="verify_asan_link_order=0")
+    env = dict(os.environ, LD_PRELOAD=str(preload), BRENVO_FAIL_CODEC_ALLOC="encoder")
     run = subprocess.run([sys.executable, "-c", CALLS, str(source), str(target)], env=env, capture_output=True,
                          text=True, timeout=120)
     assert run.returncode == 0, run.stderr

@@ -53,13 +53,17 @@ bool tools_run_natively() {
 #endif
 }
 
-RunOptions out_of_memory(const std::string& which, RunOptions options) {
+void add_asan_option(RunOptions& options, const std::string& option) {
     const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+                                  option);
+}
+
+RunOptions out_of_memory(const std::string& which, RunOptions options) {
     options.environment.push_back(std::string("LD_PRELOAD=") + BRENVO_FAIL_CODEC_ALLOC);
     options.environment.push_back("BRENVO_FAIL_CODEC_ALLOC=" + which);
     // The sanitizer runtime would insist on being loaded first.
-    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
-                                  "verify_asan_link_order=0");
+    add_asan_option(options, "verify_asan_link_order=0");
     return options;
 }
 

@@ -36,6 +36,10 @@ struct RunOptions {
 // or their system calls be traced.
 bool tools_run_natively();
 
+// Adds option ("detect_leaks=0") to the AddressSanitizer options the tool
+// gets (those of this process, if any); nothing to a build without it.
+void add_asan_option(RunOptions& options, const std::string& option);
+
 // Options under which the tool cannot make the codec objects named by which
 // ("encoder", "decoder" or "both"): they run out of memory, everything else
 // does not.

@@ -400,8 +400,11 @@ TEST(ToolCases, OutputReachesTheDiskBeforeItsName) {
     TempDir dir;
     write_file(dir.path("in"), make_input(Tool::Encoder, 1600));
     write_file(dir.path("out"), kOlderOutput);
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    RunOptions o;
+    add_asan_option(o, "detect_leaks=0");
     const ToolRun run = run_tool("/usr/bin/strace", {"-o", dir.path("trace"), "-e", "trace=openat,fsync,rename",
-                                                      BRENVO_ENCODER_TOOL, dir.path("in"), dir.path("out")});
+                                                      BRENVO_ENCODER_TOOL, dir.path("in"), dir.path("out")}, o);
     if (run.exit_code != 0 && run.out.find("ptrace") != std::string::npos) GTEST_SKIP() << "strace cannot trace here";
     ASSERT_EQ(run.exit_code, 0) << run.out;
     Bytes trace_bytes;
