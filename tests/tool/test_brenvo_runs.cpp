@@ -291,24 +291,37 @@ TEST_F(BrenvoTest, OutOfMemory) {
 // meanwhile, so the tool is far from the end then).
 TEST_F(BrenvoTest, InputCutWhileItIsRead) {
     TempDir dir;
-    const std::vector<unsigned char> speech = file_bytes(input("speech.raw"));
-    std::vector<unsigned char> long_speech;
+    // 252 s of speech to encode, and 300 s of frames to decode.
+    const std::vector<unsigned char> speech = file_bytes(input("speech.raw")), bits = file_bytes(input("speech.frames"));
+    std::vector<unsigned char> long_speech, long_bits;
     while (long_speech.size() < 4000000) long_speech.insert(long_speech.end(), speech.begin(), speech.end());
-    for (const bool strict : {false, true}) {
-        SCOPED_TRACE(strict ? "--strict" : "");
-        write_file(dir.path("long.raw"), long_speech);
-        RunOptions o;
-        o.truncate_on_output = dir.path("long.raw");
-        std::vector<std::string> args = {"encode", dir.path("long.raw"), "-"};
-        if (strict) args.insert(args.begin() + 1, "--strict");
-        const ToolRun run = brenvo(args, o);
-        EXPECT_EQ(run.exit_code, strict ? 1 : 0);
-        const std::string said = dir.path("long.raw") + ": cut short while it was read: 2016000 samples (252.0 s) "
-                                                        "when it was opened, ";
-        EXPECT_EQ(run.err.rfind("brenvo: " + said, 0), 0u) << run.err;
-        EXPECT_EQ(run.err.find("; coded as far as it goes") != std::string::npos, !strict) << run.err;
-        EXPECT_GT(run.out.size(), 0u);
-        EXPECT_LT(run.out.size(), long_speech.size() / 16 / 2);
+    while (long_bits.size() < 300000) long_bits.insert(long_bits.end(), bits.begin(), bits.end());
+    const struct {
+        const char* command;
+        const std::vector<unsigned char>& input;
+        std::string promise;
+        std::size_t whole_output;
+    } runs[] = {
+        {"encode", long_speech, "2016000 samples (252.0 s)", long_speech.size() / 16},
+        {"decode", long_bits, "2400000 samples (300.0 s)", long_bits.size() * 16},
+    };
+    for (const auto& r : runs) {
+        for (const bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(r.command) + (strict ? " --strict" : ""));
+            const std::string in = dir.path(std::string("long.") + (r.command[0] == 'e' ? "raw" : "frames"));
+            write_file(in, r.input);
+            RunOptions o;
+            o.truncate_on_output = in;
+            std::vector<std::string> args = {r.command, in, "-"};
+            if (strict) args.insert(args.begin() + 1, "--strict");
+            const ToolRun run = brenvo(args, o);
+            EXPECT_EQ(run.exit_code, strict ? 1 : 0);
+            const std::string said = in + ": cut short while it was read: " + r.promise + " when it was opened, ";
+            EXPECT_EQ(run.err.rfind("brenvo: " + said, 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find("; coded as far as it goes") != std::string::npos, !strict) << run.err;
+            EXPECT_GT(run.out.size(), 0u);
+            EXPECT_LT(run.out.size(), r.whole_output / 2);
+        }
     }
 }
 
