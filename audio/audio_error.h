@@ -3,6 +3,7 @@
 #ifndef BRENVO_AUDIO_AUDIO_ERROR_H
 #define BRENVO_AUDIO_AUDIO_ERROR_H
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,14 @@ namespace brenvo::audio {
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// No memory for a codec object. A std::bad_alloc, so that callers which
+// handle running out of memory (the Python binding raises MemoryError) treat
+// it as such; nothing has been written when it is thrown.
+class OutOfMemory : public std::bad_alloc {
+public:
+    const char* what() const noexcept override { return "out of memory: cannot create a codec object"; }
 };
 
 // "name: reason" with reason from errno value error.

@@ -27,20 +27,30 @@ namespace brenvo::audio {
 
 // ---- Options and progress.
 
+// strict, in each: an input file that holds less than its header promises,
+// or that was cut while it was read, throws Error and is not written (else
+// it is coded as far as it goes and FileReport says what is missing).
+
 struct EncodeOptions {
     bool raw_input = false;  // raw 16-bit PCM at 8 kHz (also for names ending .raw or .pcm)
+    bool strict = false;
 };
 
 struct DecodeOptions {
     int format = -1;    // libsndfile format of the output, 0 for raw PCM, -1: by the output's name
     int rate = 8000;    // of the output, Hz
     bool align = false; // drop the codec delay
+    bool strict = false;
+    // The input is frames even when it starts as an audio file does (else
+    // such an input is refused: it was meant for encoding).
+    bool any_start = false;
 };
 
 struct RoundtripOptions {
     LossSettings loss;
     bool align = true;       // take the codec delay out (else the output is late by it)
     bool raw_input = false;  // files only
+    bool strict = false;
 };
 
 // What was coded.
@@ -48,6 +58,11 @@ struct FileReport {
     InputInfo input;          // of the input file (decode: 8 kHz mono, frames in samples)
     std::uint64_t frames = 0; // codec frames
     std::uint64_t lost = 0;   // of them, lost in the channel
+    std::uint64_t read = 0;   // input frames read (decode: samples at 8 kHz)
+    // When the input held less than was promised: the frames (as read) its
+    // header promised, or that it held when it was opened; else -1.
+    std::int64_t promised = -1;
+    bool promised_by_header = false;  // the header promised, not the file's size
 };
 
 // Optional calls from the coding thread: started once a file input is open,
@@ -84,9 +99,13 @@ std::vector<float> roundtrip(const float* samples, std::size_t frames, int chann
 
 // ---- Files.
 
-// An input with nothing in it, an input that is the output file, a decoder
-// input that ends in a partial frame and every failure to read or write
-// throw Error; the output then is not written (a regular file is left as it
+// An input with nothing in it, an input that is the output file (by any
+// name, "-" included), a header stating a sample rate outside kMinRate to
+// kMaxRate (rate_conversion.h), a decoder input that ends in a partial frame
+// or starts as an audio file does, a decoder output whose name ends in
+// something that is no format written here (".mp3"), and every failure to
+// read or write throw Error; no memory for the codec objects throws
+// OutOfMemory. The output then is not written (a regular file is left as it
 // was).
 FileReport encode_file(const std::string& in, const std::string& out, const EncodeOptions& options = {},
                        const Observer& observer = {});
@@ -101,6 +120,11 @@ FileReport roundtrip_file(const std::string& in, const std::string& out, const R
 // channels, down-mixed to mono and resampled to 8000 Hz"; empty for 8 kHz
 // mono.
 std::string describe_conversion(const InputInfo& input);
+
+// What is missing from a file's input, naming it: "x.wav: cut short: its
+// header promises 400000 samples (50.0 s), the file holds 16000 (2.0 s)"; empty
+// when nothing is.
+std::string describe_shortfall(const FileReport& report);
 
 }  // namespace brenvo::audio
 

@@ -2,15 +2,26 @@
 
 #include <algorithm>
 
+#include "audio_error.h"
+
 namespace brenvo::audio {
 
-FrameEncoder::FrameEncoder() : handle_(Brenvo_init_encoder()) {}
+namespace {
+
+unsigned long made(unsigned long handle) {
+    if (handle == 0) throw OutOfMemory();
+    return handle;
+}
+
+}  // namespace
+
+FrameEncoder::FrameEncoder() : handle_(made(Brenvo_init_encoder())) {}
 
 FrameEncoder::~FrameEncoder() { Brenvo_release_encoder(handle_); }
 
 void FrameEncoder::code_frame(std::vector<std::uint8_t>& out) {
     unsigned char frame[BRENVO_FRAME_BYTES];
-    Brenvo_encoder(handle_, pending_, frame);
+    if (Brenvo_encoder(handle_, pending_, frame) != 1) throw Error("the encoder refused a frame");
     out.insert(out.end(), frame, frame + BRENVO_FRAME_BYTES);
     pending_count_ = 0;
     frames_++;
@@ -37,7 +48,7 @@ void FrameEncoder::finish(std::vector<std::uint8_t>& out, std::uint64_t min_samp
     }
 }
 
-FrameDecoder::FrameDecoder(std::size_t skip) : handle_(Brenvo_init_decoder()), skip_(skip) {}
+FrameDecoder::FrameDecoder(std::size_t skip) : handle_(made(Brenvo_init_decoder())), skip_(skip) {}
 
 FrameDecoder::~FrameDecoder() { Brenvo_release_decoder(handle_); }
 
@@ -49,13 +60,13 @@ void FrameDecoder::emit(const short* samples, std::vector<std::int16_t>& out) {
 
 void FrameDecoder::decode(const std::uint8_t* frame, std::vector<std::int16_t>& out) {
     short samples[BRENVO_FRAME_SAMPLES];
-    Brenvo_decoder(handle_, frame, samples);
+    if (Brenvo_decoder(handle_, frame, samples) != 1) throw Error("the decoder refused a frame");
     emit(samples, out);
 }
 
 void FrameDecoder::lost(std::vector<std::int16_t>& out) {
     short samples[BRENVO_FRAME_SAMPLES];
-    Brenvo_decoder_lost(handle_, samples);
+    if (Brenvo_decoder_lost(handle_, samples) != 1) throw Error("the decoder refused a lost frame");
     emit(samples, out);
 }
 

@@ -15,6 +15,8 @@ namespace brenvo::audio {
 // look-ahead.
 constexpr std::size_t kCodecDelay = 40;
 
+// Both throw OutOfMemory when the codec object cannot be made, and Error if
+// the codec ever refuses a call.
 class FrameEncoder {
 public:
     FrameEncoder();

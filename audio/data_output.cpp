@@ -12,7 +12,10 @@
 namespace brenvo::audio {
 
 DataOutput::DataOutput(const std::string& path) : name_(output_name(path)) {
-    if (!file_.open(path, true)) throw system_error(name_, errno);
+    if (!file_.open(path, true)) {
+        if (file_.refusal() != nullptr) throw Error(name_ + ": " + file_.refusal());
+        throw system_error(name_, errno);
+    }
 }
 
 bool DataOutput::rewritable() const {

@@ -2,6 +2,7 @@
 // stream into an output that is committed only when everything worked.
 #include <sndfile.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,24 @@ void check_input(const SoundInput& input, const std::string& out, const Observer
     if (observer.started) observer.started(input.info());
 }
 
+// Records what is missing from the input, once it has ended: what its header
+// promised beyond the file, or what it held at open beyond what was read;
+// with strict, that is a failure, before the output is committed.
+void check_complete(FileReport& report, std::int64_t header_promise, bool shrank, bool strict) {
+    const auto read = static_cast<std::int64_t>(report.read);
+    if (header_promise > read) {
+        report.promised = header_promise;
+        report.promised_by_header = true;
+    } else if (shrank && report.input.frames > read) {
+        report.promised = report.input.frames;
+    }
+    if (strict && report.promised >= 0) throw Error(describe_shortfall(report));
+}
+
 // Codes the whole input, block by block, through stream into output (its
 // samples or bytes of type Out), commits the output and reports.
 template <typename Out, typename Stream, typename Output>
-FileReport code_all(SoundInput& input, const Observer& observer, Stream& stream, Output& output) {
+FileReport code_all(SoundInput& input, bool strict, const Observer& observer, Stream& stream, Output& output) {
     std::vector<float> block;
     std::vector<Out> out;
     std::uint64_t done = 0;
@@ -44,14 +59,25 @@ FileReport code_all(SoundInput& input, const Observer& observer, Stream& stream,
         if (observer.progressed) observer.progressed(done);
     }
     if (done == 0) throw nothing_in(input.info().name);
+    FileReport report{input.info(), 0, 0, done};
+    check_complete(report, input.promised_frames(), input.file().shrank(), strict);
     stream.finish(out);
     output.write(out.data(), out.size());
     output.commit();
-    return {input.info(), stream.frames(), stream.lost()};
+    report.frames = stream.frames();
+    report.lost = stream.lost();
+    return report;
 }
 
 Error partial_frame(const std::string& name, std::int64_t bytes) {
     return Error(name + ": ends in a partial frame of " + std::to_string(bytes) + " bytes (a damaged stream)");
+}
+
+// "2.5 s" for messages.
+std::string seconds(std::int64_t frames, int rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(frames) / rate);
+    return text;
 }
 
 }  // namespace
@@ -62,25 +88,34 @@ FileReport encode_file(const std::string& in, const std::string& out, const Enco
     check_input(input, out, observer);
     EncodeStream stream(input.info().rate, input.info().channels);
     DataOutput output(out);
-    return code_all<std::uint8_t>(input, observer, stream, output);
+    return code_all<std::uint8_t>(input, options.strict, observer, stream, output);
 }
 
 FileReport decode_file(const std::string& in, const std::string& out, const DecodeOptions& options,
                        const Observer& observer) {
     InputFile input(in);
     refuse_same_file(input, out);
+    const int format = options.format >= 0 ? options.format : format_for_name(out);
+    if (format < 0) throw Error(unknown_ending_message(output_name(out)));
+
+    // The first block is looked at before the output is made: an audio file
+    // given to decode was meant for encode, and would decode into noise.
+    std::vector<std::uint8_t> block(kBlockFrames / BRENVO_FRAME_SAMPLES * BRENVO_FRAME_BYTES);
+    std::size_t n = input.read(block.data(), block.size());
+    const char* container = options.any_start ? nullptr : audio_container(block.data(), n);
+    if (container != nullptr) throw Error(input.name() + ": is " + container + " file: use encode");
     const std::int64_t size = input.size();
     if (size > 0 && size % BRENVO_FRAME_BYTES != 0) throw partial_frame(input.name(), size % BRENVO_FRAME_BYTES);
-    if (size == 0) throw nothing_in(input.name());
+    if (n == 0) throw nothing_in(input.name());
+
     FileReport report{{input.name(), kCodecRate, 1, size > 0 ? size / BRENVO_FRAME_BYTES * BRENVO_FRAME_SAMPLES : -1, 0},
                       0, 0};
     if (observer.started) observer.started(report.input);
 
     DecodeStream stream(options.rate, options.align);
-    SoundOutput output(out, options.format >= 0 ? options.format : format_for_name(out), options.rate);
-    std::vector<std::uint8_t> block(kBlockFrames / BRENVO_FRAME_SAMPLES * BRENVO_FRAME_BYTES);
+    SoundOutput output(out, format, options.rate);
     std::vector<std::int16_t> pcm;
-    while (const std::size_t n = input.read(block.data(), block.size())) {
+    for (; n > 0; n = input.read(block.data(), block.size())) {
         if (n % BRENVO_FRAME_BYTES != 0) throw partial_frame(input.name(), n % BRENVO_FRAME_BYTES);
         stream.push(block.data(), n, pcm);
         output.write(pcm.data(), pcm.size());
@@ -88,7 +123,8 @@ FileReport decode_file(const std::string& in, const std::string& out, const Deco
         report.frames += n / BRENVO_FRAME_BYTES;
         if (observer.progressed) observer.progressed(report.frames * BRENVO_FRAME_SAMPLES);
     }
-    if (report.frames == 0) throw nothing_in(input.name());
+    report.read = report.frames * BRENVO_FRAME_SAMPLES;
+    check_complete(report, -1, input.shrank(), options.strict);
     stream.finish(pcm);
     output.write(pcm.data(), pcm.size());
     output.commit();
@@ -101,7 +137,7 @@ FileReport roundtrip_file(const std::string& in, const std::string& out, const R
     check_input(input, out, observer);
     RoundtripStream stream(input.info().rate, input.info().channels, options.loss, options.align);
     SoundOutput output(out, input.info().format, input.info().rate);
-    return code_all<std::int16_t>(input, observer, stream, output);
+    return code_all<std::int16_t>(input, options.strict, observer, stream, output);
 }
 
 std::string describe_conversion(const InputInfo& input) {
@@ -114,6 +150,18 @@ std::string describe_conversion(const InputInfo& input) {
     if (mix && resample) s += " and ";
     if (resample) s += "resampled to " + std::to_string(kCodecRate) + " Hz";
     return s;
+}
+
+std::string describe_shortfall(const FileReport& report) {
+    if (report.promised < 0) return "";
+    const int rate = report.input.rate;
+    const auto read = static_cast<std::int64_t>(report.read);
+    const std::string promised = std::to_string(report.promised) + " samples (" + seconds(report.promised, rate) + ")";
+    const std::string held = std::to_string(read) + " (" + seconds(read, rate) + ")";
+    if (report.promised_by_header)
+        return report.input.name + ": cut short: its header promises " + promised + ", the file holds " + held;
+    return report.input.name + ": cut short while it was read: " + promised + " when it was opened, " + held +
+           " read";
 }
 
 }  // namespace brenvo::audio

@@ -7,6 +7,7 @@
 
 #include "audio_error.h"
 #include "file_identity.h"
+#include "standard_descriptors.h"
 
 namespace brenvo::audio {
 
@@ -27,14 +28,23 @@ InputFile::InputFile(const std::string& path) : name_(input_name(path)) {
         if (owned_) close(fd_);
         throw system_error(name_, error);
     }
+    // Standard input closed at start: "-" or "/dev/stdin" would read nothing
+    // the user gave.
+    if (fileio::is_stand_in(status_)) {
+        if (owned_) close(fd_);
+        throw Error(name_ + ": " + fileio::kClosedAtStart);
+    }
 }
 
 InputFile::~InputFile() {
     if (owned_) close(fd_);
 }
 
-bool InputFile::is(const std::string& path) const {
-    return path != "-" && fileio::is_regular_file_at(status_, path.c_str());
+bool InputFile::is(const std::string& path) const { return fileio::output_writes_file(path, true, status_); }
+
+bool InputFile::shrank() const {
+    struct stat now;
+    return regular() && fstat(fd_, &now) == 0 && now.st_size < status_.st_size;
 }
 
 std::size_t InputFile::read(void* buffer, std::size_t n) {

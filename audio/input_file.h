@@ -1,5 +1,6 @@
 // An input opened by name: a file, a device, a pipe, or "-" for standard
-// input. Refuses a directory (it opens, but cannot be read).
+// input. Refuses a directory (it opens, but cannot be read) and standard
+// input when the program started with it closed.
 #ifndef BRENVO_AUDIO_INPUT_FILE_H
 #define BRENVO_AUDIO_INPUT_FILE_H
 
@@ -28,11 +29,16 @@ public:
     bool regular() const { return S_ISREG(status_.st_mode); }
     std::int64_t size() const { return regular() ? static_cast<std::int64_t>(status_.st_size) : -1; }
 
-    // True when path names this very (regular) file.
+    // True when an output opened as path ("-" is standard output) would
+    // write into this very (regular) file, whatever names it.
     bool is(const std::string& path) const;
 
     // Reads n bytes, fewer only at the end; throws Error on a read error.
     std::size_t read(void* buffer, std::size_t n);
+
+    // True when this regular file is shorter now than when it was opened:
+    // it was cut while it was read.
+    bool shrank() const;
 
 private:
     std::string name_;

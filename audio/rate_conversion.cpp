@@ -4,6 +4,9 @@
 
 namespace brenvo::audio {
 
+const char kRateRange[] =
+    "1000 to 768000 Hz (below 1 kHz no speech is left to code, and no audio is recorded above 768 kHz)";
+
 ToCodecRate::ToCodecRate(int rate, int channels) : channels_(channels), resampler_(rate, kCodecRate) {}
 
 void ToCodecRate::push(const float* interleaved, std::size_t frames, std::vector<std::int16_t>& out) {

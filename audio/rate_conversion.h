@@ -13,6 +13,17 @@ namespace brenvo::audio {
 // The codec's sample rate, Hz.
 constexpr int kCodecRate = 8000;
 
+// The sample rates of files read and written, Hz: from 1 kHz, below which
+// no speech band is left to code (and the way to 8 kHz would multiply the
+// samples more than eightfold, so a header could make a small file take
+// gigabytes), to 768 kHz, the highest rate audio is recorded at. A header
+// outside them is broken.
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 768000;
+
+// The range and the reason, for messages: "1000 to 768000 Hz (...)".
+extern const char kRateRange[];
+
 // Interleaved float frames at any rate and channel count in; 16-bit mono at
 // 8 kHz out: down-mixed, resampled, rounded. 8 kHz mono 16-bit input comes
 // out unchanged.

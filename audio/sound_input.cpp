@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "audio_error.h"
+#include "header_length.h"
+#include "rate_conversion.h"
 #include "sample_convert.h"
 #include "sndfile_descriptor.h"
 #include "sndfile_lock.h"
@@ -44,8 +47,16 @@ SoundInput::SoundInput(const std::string& path, bool raw) : file_(path) {
     info_.frames = pipe_ ? -1 : static_cast<std::int64_t>(sf.frames);
     if (sf.samplerate <= 0 || sf.channels <= 0) {
         sf_close(sndfile_);
+        sndfile_ = nullptr;
         throw Error(info_.name + ": audio file with a broken header");
     }
+    if (sf.samplerate < kMinRate || sf.samplerate > kMaxRate) {
+        sf_close(sndfile_);
+        sndfile_ = nullptr;
+        throw Error(info_.name + ": its header states a sample rate of " + std::to_string(sf.samplerate) +
+                    " Hz; audio is read at " + kRateRange);
+    }
+    if (file_.regular()) promised_frames_ = audio::promised_frames(file_.fd(), file_.size(), sf);
 }
 
 SoundInput::~SoundInput() {
@@ -54,13 +65,23 @@ SoundInput::~SoundInput() {
 
 std::size_t SoundInput::read(std::vector<float>& interleaved, std::size_t max_frames) {
     if (sndfile_ == nullptr) return read_raw(interleaved, max_frames);
-    interleaved.resize(max_frames * static_cast<std::size_t>(info_.channels));
-    const sf_count_t got = sf_readf_float(sndfile_, interleaved.data(), static_cast<sf_count_t>(max_frames));
-    if (pipe_ && pipe_->read_error() != 0) throw system_error(info_.name, pipe_->read_error());
-    if (got <= 0 && sf_error(sndfile_) != SF_ERR_NO_ERROR)
-        throw Error(info_.name + ": cannot read the audio: " + sf_strerror(sndfile_));
-    const std::size_t frames = got > 0 ? static_cast<std::size_t>(got) : 0;
-    interleaved.resize(frames * static_cast<std::size_t>(info_.channels));
+    // In steps of at most kReadSamples, so that the buffer grows with what
+    // is really read, not with the channel count a header claims.
+    const std::size_t channels = static_cast<std::size_t>(info_.channels);
+    const std::size_t step = std::max<std::size_t>(1, kReadSamples / channels);
+    std::size_t frames = 0;
+    while (frames < max_frames) {
+        const std::size_t want = std::min(step, max_frames - frames);
+        interleaved.resize((frames + want) * channels);
+        const sf_count_t got =
+            sf_readf_float(sndfile_, interleaved.data() + frames * channels, static_cast<sf_count_t>(want));
+        if (pipe_ && pipe_->read_error() != 0) throw system_error(info_.name, pipe_->read_error());
+        if (got <= 0 && sf_error(sndfile_) != SF_ERR_NO_ERROR)
+            throw Error(info_.name + ": cannot read the audio: " + sf_strerror(sndfile_));
+        frames += got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (got < static_cast<sf_count_t>(want)) break;
+    }
+    interleaved.resize(frames * channels);
     return frames;
 }
 

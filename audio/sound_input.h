@@ -27,8 +27,12 @@ struct InputInfo {
 
 class SoundInput {
 public:
+    // Samples (over all channels) read at once at most.
+    static constexpr std::size_t kReadSamples = 1 << 16;
+
     // raw: read as raw 16-bit PCM at 8 kHz. Throws Error naming the file and
-    // the reason when it cannot be opened or read as audio.
+    // the reason when it cannot be opened or read as audio, or its header
+    // states a sample rate outside kMinRate to kMaxRate.
     SoundInput(const std::string& path, bool raw);
     ~SoundInput();
     SoundInput(const SoundInput&) = delete;
@@ -36,6 +40,10 @@ public:
 
     const InputInfo& info() const { return info_; }
     const InputFile& file() const { return file_; }
+
+    // The frames a WAV, AIFF or AU file's header promises when that is more
+    // than the file holds (which is info().frames); else -1.
+    std::int64_t promised_frames() const { return promised_frames_; }
 
     // Reads up to max_frames frames into interleaved (resized to what was
     // read); returns the frame count, 0 at the end. Throws Error on a read
@@ -49,6 +57,7 @@ private:
     InputInfo info_;
     std::unique_ptr<PipeReader> pipe_;
     SNDFILE* sndfile_ = nullptr;  // nullptr for raw input
+    std::int64_t promised_frames_ = -1;
     std::vector<std::int16_t> raw_block_;
 };
 

@@ -45,9 +45,12 @@ bool encode_file(const std::string& path, const std::string& out_dir, long& fram
     std::memcpy(pcm.data(), bytes.data(), pcm.size() * sizeof(short));  // host byte order
     std::vector<unsigned char> bits(n * BRENVO_FRAME_BYTES);
     const unsigned long enc = Brenvo_init_encoder();
-    for (size_t f = 0; f < n; f++)
-        Brenvo_encoder(enc, &pcm[f * BRENVO_FRAME_SAMPLES], &bits[f * BRENVO_FRAME_BYTES]);
+    if (enc == 0) return false;  // out of memory
+    bool coded = true;
+    for (size_t f = 0; f < n && coded; f++)
+        coded = Brenvo_encoder(enc, &pcm[f * BRENVO_FRAME_SAMPLES], &bits[f * BRENVO_FRAME_BYTES]) == 1;
     Brenvo_release_encoder(enc);
+    if (!coded) return false;
     frames += static_cast<long>(n);
     return write_whole(out_dir + "/" + base_name(path) + ".bit", bits);
 }
@@ -58,8 +61,11 @@ bool decode_file(const std::string& path, long& frames) {
     const size_t n = bits.size() / BRENVO_FRAME_BYTES;
     short pcm[BRENVO_FRAME_SAMPLES];
     const unsigned long dec = Brenvo_init_decoder();
-    for (size_t f = 0; f < n; f++) Brenvo_decoder(dec, &bits[f * BRENVO_FRAME_BYTES], pcm);
+    if (dec == 0) return false;  // out of memory
+    bool coded = true;
+    for (size_t f = 0; f < n && coded; f++) coded = Brenvo_decoder(dec, &bits[f * BRENVO_FRAME_BYTES], pcm) == 1;
     Brenvo_release_decoder(dec);
+    if (!coded) return false;
     frames += static_cast<long>(n);
     return true;
 }

@@ -57,6 +57,10 @@ int main(int argc, char* argv[]) {
 
     const unsigned long enc = Brenvo_init_encoder();
     const unsigned long dec = Brenvo_init_decoder();
+    if (enc == 0 || dec == 0) {
+        std::fprintf(stderr, "out of memory: cannot create the codec objects\n");
+        return 1;
+    }
     const unsigned long allocations_before = g_allocations;
 
     const long frames = seconds * 100;
@@ -66,11 +70,12 @@ int main(int argc, char* argv[]) {
     short out[BRENVO_FRAME_SAMPLES];
     std::printf("%8s %12s %12s\n", "minute", "VmRSS kB", "VmHWM kB");
     for (long k = 0; k < frames; k++) {
-        Brenvo_encoder(enc, &speech[(k % loop_frames) * BRENVO_FRAME_SAMPLES], frame);
-        if (k % 50 == 49)
-            Brenvo_decoder_lost(dec, out);
-        else
-            Brenvo_decoder(dec, frame, out);
+        const bool coded = Brenvo_encoder(enc, &speech[(k % loop_frames) * BRENVO_FRAME_SAMPLES], frame) == 1 &&
+                           (k % 50 == 49 ? Brenvo_decoder_lost(dec, out) : Brenvo_decoder(dec, frame, out)) == 1;
+        if (!coded) {
+            std::fprintf(stderr, "frame %ld: a coding call was refused\n", k);
+            return 1;
+        }
         for (short s : out) checksum = checksum * 31 + static_cast<unsigned short>(s);
 
         if ((k + 1) % 6000 == 0 || k + 1 == frames) {

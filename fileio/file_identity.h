@@ -5,15 +5,20 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 namespace brenvo::fileio {
 
 // True when path names the same file (device and inode) as descriptor fd,
 // for example "/dev/stdout" or the file standard output was redirected to.
 bool is_same_file_as(int fd, const char* path);
 
-// True when path names the regular file whose status is st (also through a
-// link or another spelling of the path): writing it would destroy that file.
-bool is_regular_file_at(const struct stat& st, const char* path);
+// True when st is a regular file that an output opened as path would write
+// into: path is that file (through a link or any other spelling), or path
+// is "-" (when dash_is_stdout) or "/dev/stdout" and standard output was
+// redirected to it (with ">>" or "1<>" as well as ">"). Writing it would
+// destroy the input, or read back what was appended without end.
+bool output_writes_file(const std::string& path, bool dash_is_stdout, const struct stat& st);
 
 }  // namespace brenvo::fileio
 

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "file_identity.h"
+#include "standard_descriptors.h"
 #include "temporary_files.h"
 
 namespace brenvo::fileio {
@@ -21,8 +22,29 @@ namespace {
 
 std::atomic<bool> divert_text{false};
 
-// Six letters that differ between calls, threads and processes.
-std::string random_suffix() {
+// Forces the folder's entries to disk, so that a rename into it survives a
+// power cut. A file system that cannot sync folders says EINVAL; there is
+// nothing more to do then.
+bool sync_folder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The temporary's name: hidden, of one length whatever the output is
+// called (an output name of up to 255 bytes, the most a folder entry takes,
+// must still work), with ten letters that differ between calls, threads and
+// processes.
+std::string temporary_name() {
     static std::atomic<std::uint64_t> counter{0};
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
@@ -33,9 +55,9 @@ std::string random_suffix() {
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 29;
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string s;
-    for (int i = 0; i < 6; i++, x /= 62) s += letters[x % 62];
-    return s;
+    std::string s = kTemporaryPrefix;
+    for (int i = 0; i < 10; i++, x /= 62) s += letters[x % 62];  // 62^10 < 2^64
+    return s + kTemporarySuffix;
 }
 
 // Where a regular output really lives: a symbolic link is followed, so the
@@ -55,10 +77,22 @@ void divert_text_when_data_takes_standard_output() { divert_text.store(true); }
 
 OutputFile::~OutputFile() { discard(); }
 
+bool OutputFile::refuse(const char* why) {
+    refusal_ = why;
+    return false;
+}
+
 bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
     discard();
     path_ = path;
-    if ((dash_is_stdout && path == "-") || is_same_file_as(STDOUT_FILENO, path.c_str())) {
+    refusal_ = nullptr;
+    const bool to_stdout = (dash_is_stdout && path == "-") || is_same_file_as(STDOUT_FILENO, path.c_str());
+    struct stat st;
+    const bool exists = to_stdout ? fstat(STDOUT_FILENO, &st) == 0 : stat(path.c_str(), &st) == 0;
+    // "-" or "/dev/stdout" with descriptor 1 closed at start names no file
+    // the user gave.
+    if (exists && is_stand_in(st)) return refuse(kClosedAtStart);
+    if (to_stdout) {
         fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
         if (fd_ < 0) return false;
         // The data keeps its own descriptor; descriptor 1 now leads to
@@ -72,19 +106,18 @@ bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
         }
         return true;
     }
-    struct stat st;
-    const bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         return fd_ >= 0;
     }
+    struct stat link;
+    if (!exists && errno == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        return refuse("Not writing through dangling symlink");
 
     const std::string target = replacement_target(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string folder = folder_of(target);
     for (int attempt = 0; attempt < 100; attempt++) {
-        const std::string temp = folder + "." + name + "." + random_suffix() + ".tmp";
+        const std::string temp = folder + temporary_name();
         // Created with the mode and umask a new output would get.
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -128,6 +161,9 @@ bool OutputFile::close_file() {
 bool OutputFile::commit() {
     // Data still buffered reaches the file here; a full disk may show only now.
     bool ok = stream_ == nullptr || std::fflush(stream_) == 0;
+    // Forced to disk before the rename: else a power cut soon after could
+    // leave the new name on an empty file, the old output gone.
+    if (ok && !temp_path_.empty()) ok = fsync(fd_) == 0;
     int error = errno;
     if (!close_file() && ok) {
         ok = false;
@@ -142,10 +178,12 @@ bool OutputFile::commit() {
         errno = error;
         return false;
     }
+    const bool renamed = !temp_path_.empty();
     unregister_temporary(slot_);
     slot_ = -1;
     temp_path_.clear();
-    return true;
+    // The new output is in place; only its folder entry may still be lost.
+    return !renamed || sync_folder(folder_of(path_));
 }
 
 void OutputFile::discard() {

@@ -1,9 +1,9 @@
 // An output file that is written whole or not at all. A regular file (new
 // or existing) is written under a temporary name in the same folder and
-// renamed into place by commit(); until then, and whenever commit() is not
-// reached, an existing file of that name is untouched. Pipes, devices and
-// the file standard output already writes to cannot be replaced that way and
-// are written directly.
+// renamed into place by commit(), after its data has reached the disk; until
+// then, and whenever commit() is not reached, an existing file of that name
+// is untouched. Pipes, devices and the file standard output already writes
+// to cannot be replaced that way and are written directly.
 #ifndef BRENVO_FILEIO_OUTPUT_FILE_H
 #define BRENVO_FILEIO_OUTPUT_FILE_H
 
@@ -11,6 +11,13 @@
 #include <string>
 
 namespace brenvo::fileio {
+
+// A temporary output is named kTemporaryPrefix, ten random letters and
+// digits, then kTemporarySuffix, in the output's folder: hidden, and as long
+// whatever the output is called. One is left behind only when the process is
+// killed with SIGKILL (or the machine stops) while it writes.
+inline constexpr const char kTemporaryPrefix[] = ".brenvo-";
+inline constexpr const char kTemporarySuffix[] = ".tmp";
 
 class OutputFile {
 public:
@@ -21,9 +28,14 @@ public:
 
     // Opens path for writing. "-" is standard output when dash_is_stdout.
     // A path that is the file standard output refers to (such as
-    // "/dev/stdout") is written through descriptor 1 too. False with errno set
-    // when the file cannot be created.
+    // "/dev/stdout") is written through descriptor 1 too. False when the file
+    // cannot be created, with errno set, or refused (refusal() says why): a
+    // symbolic link to nothing (the file it names is not made), and standard
+    // output or error when the program started with them closed.
     bool open(const std::string& path, bool dash_is_stdout);
+
+    // Why open() refused the path, or nullptr when errno tells.
+    const char* refusal() const { return refusal_; }
 
     int fd() const { return fd_; }
 
@@ -34,8 +46,11 @@ public:
     // True when the data goes to a temporary file that commit() renames.
     bool replaces_on_commit() const { return !temp_path_.empty(); }
 
-    // Flushes the stream, closes the file and renames it into place. False
-    // with errno set when any of that fails; the temporary is then removed.
+    // Flushes the stream, forces the data to disk, closes the file, renames
+    // it into place and forces the folder's new entry to disk, so a power cut
+    // leaves the old output or the new one, never an empty file. False with
+    // errno set when any of that fails; before the rename the temporary is
+    // then removed and the old output stays.
     bool commit();
 
     // Closes the file and removes the temporary; the old output stays.
@@ -43,12 +58,14 @@ public:
 
 private:
     bool close_file();
+    bool refuse(const char* why);
 
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
     std::string path_;       // where the output belongs
     std::string temp_path_;  // empty when written directly
     int slot_ = -1;          // registration of temp_path_
+    const char* refusal_ = nullptr;
 };
 
 // For programs whose standard output can carry their data: once an

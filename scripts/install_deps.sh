@@ -17,7 +17,7 @@ set -euo pipefail
 packages_of() {
   case $1 in
     build) echo cmake make gcc g++ libc6-dev ;;
-    test) echo libgtest-dev python3 pkg-config ;;
+    test) echo libgtest-dev python3 pkg-config strace ;;
     tool) echo libsndfile1-dev libsoxr-dev help2man sox ;;
     speech) echo codec2-examples ;;
     bench) echo libbenchmark-dev ;;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "brenvo.h"
+#include "rate_conversion.h"
 
 namespace brenvo_tool {
 
@@ -28,21 +29,30 @@ const char* const kHelp =
     "              aligned with the input and as long, in the input's format\n"
     "              (mono); for listening tests and data augmentation\n"
     "\n"
-    "IN and OUT may be - for standard input and standard output. Input audio\n"
-    "can be anything libsndfile reads (WAV, FLAC, AIFF, Ogg/Vorbis, ...) at any\n"
-    "sample rate and channel count: it is down-mixed to mono and resampled to\n"
-    "8 kHz, which is said once on standard error.\n"
+    "IN and OUT may be - for standard input and standard output; OUT must not\n"
+    "be IN by any name. Input audio can be anything libsndfile reads (WAV, FLAC,\n"
+    "AIFF, Ogg/Vorbis, ...) at 1000 to 768000 Hz and any channel count: it is\n"
+    "down-mixed to mono and resampled to 8 kHz, which is said once on standard\n"
+    "error.\n"
     "\n"
     "Input (encode, roundtrip):\n"
     "  -r, --raw             IN is raw 16-bit PCM at 8 kHz in host byte order\n"
     "                        (the default for names ending .raw or .pcm)\n"
+    "      --strict          fail for an input that holds less than its header\n"
+    "                        promises, or that is cut while it is read (else it\n"
+    "                        is coded as far as it goes, with a warning)\n"
     "\n"
-    "Output (decode):\n"
+    "Decode:\n"
     "  -w, --wav             write WAV; without it the name decides: .wav, .flac,\n"
-    "                        .aiff, .au or .ogg for those, else raw 16-bit PCM\n"
+    "                        .aiff, .au or .ogg for those, raw 16-bit PCM for\n"
+    "                        .raw, .pcm or no ending; other endings are refused\n"
+    "  -r, --raw             write raw 16-bit PCM whatever OUT is called\n"
     "      --rate=HZ         resample the output to HZ (default 8000)\n"
     "  -a, --align           drop the codec's 40-sample (5 ms) delay, so the\n"
     "                        output lines up with what was encoded\n"
+    "      --frames          IN is frames even if it starts as an audio file\n"
+    "                        does (such an IN is refused otherwise)\n"
+    "      --strict          fail for an IN that is cut while it is read\n"
     "\n"
     "Frame loss (roundtrip):\n"
     "  -l, --loss=PERCENT    lose PERCENT of the frames (default 0), independently\n"
@@ -57,7 +67,8 @@ const char* const kHelp =
     "                        roundtrip); the n-th input takes seed N+n-1\n"
     "  -j, --jobs=N          code N files at a time (default 1)\n"
     "\n"
-    "  -q, --quiet           no progress display and no notes, only errors\n"
+    "  -q, --quiet           no progress display and no notes, only errors and\n"
+    "                        warnings\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -72,12 +83,14 @@ const char* const kHelp =
 // The leading colon makes getopt_long tell a missing value from an unknown option.
 const char* const kShort = ":rwal:b:s:o:j:qhV";
 
-enum LongOnly { kRate = 1000 };
+enum LongOnly { kRate = 1000, kStrict, kFrames };
 
 const option kLong[] = {
     {"raw", no_argument, nullptr, 'r'},
     {"wav", no_argument, nullptr, 'w'},
     {"rate", required_argument, nullptr, kRate},
+    {"strict", no_argument, nullptr, kStrict},
+    {"frames", no_argument, nullptr, kFrames},
     {"align", no_argument, nullptr, 'a'},
     {"loss", required_argument, nullptr, 'l'},
     {"burst", required_argument, nullptr, 'b'},
@@ -107,8 +120,7 @@ bool parse_seed(const char* text, std::uint64_t& value) {
 // The commands an option belongs to, for a clear message when it is misplaced.
 const char* option_commands(int opt) {
     switch (opt) {
-        case 'r': return "encode and roundtrip";
-        case 'w': case kRate: case 'a': return "decode";
+        case 'w': case kRate: case 'a': case kFrames: return "decode";
         case 'l': case 'b': case 's': return "roundtrip";
         default: return nullptr;
     }
@@ -116,8 +128,7 @@ const char* option_commands(int opt) {
 
 bool belongs(int opt, Command command) {
     switch (opt) {
-        case 'r': return command != Command::Decode;
-        case 'w': case kRate: case 'a': return command == Command::Decode;
+        case 'w': case kRate: case 'a': case kFrames: return command == Command::Decode;
         case 'l': case 'b': case 's': return command == Command::Roundtrip;
         default: return true;
     }
@@ -163,6 +174,7 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
     optind = 1;
     int opt;
     double number = 0;
+    bool raw_output = false;
     char* const* args = argv + 1;
     while ((opt = getopt_long(argc - 1, const_cast<char**>(args), kShort, kLong, nullptr)) != -1) {
         if (opt == ':') {
@@ -183,12 +195,19 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
             case 'h': std::fputs(kHelp, stdout); return Parsed::Done;
             case 'V': print_version(); return Parsed::Done;
             case 'q': line.quiet = true; break;
-            case 'r': line.encode.raw_input = line.roundtrip.raw_input = true; break;
+            case 'r':
+                line.encode.raw_input = line.roundtrip.raw_input = true;
+                raw_output = true;
+                break;
             case 'w': line.decode.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16; break;
+            case kFrames: line.decode.any_start = true; break;
+            case kStrict: line.encode.strict = line.decode.strict = line.roundtrip.strict = true; break;
             case 'a': line.decode.align = true; break;
             case kRate:
-                if (!parse_number(optarg, 1000, 768000, number) || number != std::floor(number)) {
-                    message = "--rate needs a whole number of Hz from 1000 to 768000, not '" + std::string(optarg) + "'";
+                if (!parse_number(optarg, brenvo::audio::kMinRate, brenvo::audio::kMaxRate, number) ||
+                    number != std::floor(number)) {
+                    message = "--rate needs a whole number of Hz from " + std::to_string(brenvo::audio::kMinRate) +
+                              " to " + std::to_string(brenvo::audio::kMaxRate) + ", not '" + std::string(optarg) + "'";
                     return Parsed::UsageError;
                 }
                 line.decode.rate = static_cast<int>(number);
@@ -221,6 +240,13 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
                 line.jobs = static_cast<unsigned>(number);
                 break;
         }
+    }
+    if (raw_output && line.command == Command::Decode) {
+        if (line.decode.format > 0) {
+            message = "--raw and --wav ask for different outputs";
+            return Parsed::UsageError;
+        }
+        line.decode.format = 0;
     }
     std::vector<std::string> paths(args + optind, args + (argc - 1));
     if (line.output_dir.empty()) {

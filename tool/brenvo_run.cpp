@@ -10,9 +10,12 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <new>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include "file_formats.h"
 
 namespace brenvo_tool {
 
@@ -31,6 +34,7 @@ struct Job {
     std::atomic<int> rate{0};
     std::atomic<bool> finished{false};
     std::atomic<bool> failed{false};
+    std::atomic<bool> cut_short{false};  // coded, but the input held less than it promised
 };
 
 std::string format_number(double x) {
@@ -91,6 +95,8 @@ void Runner::prepare() {
         job.out = line_.output_dir.empty() ? line_.output : batch_output(line_, job.in);
         const auto [it, fresh] = first_with_output.emplace(job.out, i);
         if (!fresh) job.refused = job.out + ": also the output of " + jobs_[it->second].in + ", not written twice";
+        if (line_.command == Command::Decode && line_.decode.format < 0 && audio::format_for_name(job.out) < 0)
+            job.refused = audio::unknown_ending_message(job.out) + " (--raw writes raw PCM under any name)";
     }
     // Without --seed every run loses other frames: a seed is drawn here and
     // reported, so that a run can be repeated. Input i takes seed + i.
@@ -115,18 +121,25 @@ void Runner::code(Job& job, std::uint64_t seed) {
     };
     observer.progressed = [&](std::uint64_t done) { job.done = done; };
 
+    audio::FileReport report;
     switch (line_.command) {
-        case Command::Encode: audio::encode_file(job.in, job.out, line_.encode, observer); break;
-        case Command::Decode: audio::decode_file(job.in, job.out, line_.decode, observer); break;
+        case Command::Encode: report = audio::encode_file(job.in, job.out, line_.encode, observer); break;
+        case Command::Decode: report = audio::decode_file(job.in, job.out, line_.decode, observer); break;
         case Command::Roundtrip: {
             audio::RoundtripOptions options = line_.roundtrip;
             options.loss.seed = seed;
-            const audio::FileReport report = audio::roundtrip_file(job.in, job.out, options, observer);
+            report = audio::roundtrip_file(job.in, job.out, options, observer);
             if (!line_.quiet && options.loss.loss_percent > 0)
                 console_.message(report.input.name + ": " + std::to_string(report.lost) + " of " +
                                  std::to_string(report.frames) + " frames lost");
             break;
         }
+    }
+    // Shown with --quiet too: audio is missing from what was coded.
+    const std::string shortfall = audio::describe_shortfall(report);
+    if (!shortfall.empty()) {
+        console_.message(shortfall + "; coded as far as it goes (--strict makes this a failure)");
+        job.cut_short = true;
     }
 }
 
@@ -136,6 +149,9 @@ void Runner::work() {
         try {
             if (!job.refused.empty()) throw audio::Error(job.refused);
             code(job, seed_ + i);
+        } catch (const std::bad_alloc&) {
+            console_.message(audio::input_name(job.in) + ": out of memory");
+            job.failed = true;
         } catch (const std::exception& e) {
             console_.message(e.what());
             job.failed = true;
@@ -207,12 +223,16 @@ int Runner::run() {
     for (std::thread& t : workers) t.join();
     console_.clear_progress();
 
-    std::size_t failed = 0;
-    for (const Job& job : jobs_) failed += job.failed ? 1 : 0;
+    std::size_t failed = 0, cut_short = 0;
+    for (const Job& job : jobs_) {
+        failed += job.failed ? 1 : 0;
+        cut_short += job.cut_short ? 1 : 0;
+    }
     if (!line_.output_dir.empty() && !line_.quiet) {
         std::string summary = std::to_string(jobs_.size() - failed) + " of " + std::to_string(jobs_.size()) +
                               " files coded into " + line_.output_dir;
         if (failed > 0) summary += ", " + std::to_string(failed) + " failed";
+        if (cut_short > 0) summary += ", " + std::to_string(cut_short) + " cut short";
         console_.message(summary);
     }
     return failed == 0 ? 0 : 1;

@@ -115,16 +115,41 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
         report(console, "\nError opening input file %s!", in_path, errno);
         return 1;
     }
-    if (brenvo::fileio::is_regular_file_at(in_st, out_path)) {
+    // "/dev/stdin" with descriptor 0 closed at start is no input the user gave.
+    if (brenvo::fileio::is_stand_in(in_st)) {
+        std::fprintf(console, "\nError opening input file %s!\n%s\n", in_path, brenvo::fileio::kClosedAtStart);
+        std::fclose(in);
+        return 1;
+    }
+    // Any spelling of the input as output, "/dev/stdout" redirected to it
+    // included, would destroy it or read back what is appended without end.
+    if (brenvo::fileio::output_writes_file(out_path, false, in_st)) {
         report(console, "\nOutput file %s is the input file!", out_path, 0);
         std::fclose(in);
         return 1;
     }
-    // A damaged stream is refused before an existing output is touched.
-    const long partial = S_ISREG(in_st.st_mode) ? static_cast<long>(in_st.st_size % tool.in_bytes) : 0;
+    // A damaged or empty input is refused before an existing output is touched.
+    const bool regular = S_ISREG(in_st.st_mode);
+    const long long size_at_open = regular ? static_cast<long long>(in_st.st_size) : -1;
+    const long partial = regular ? static_cast<long>(size_at_open % static_cast<long long>(tool.in_bytes)) : 0;
     if (partial != 0 && tool.partial_frame_fails) {
         std::fprintf(console, "\nInput file %s ends with a partial frame: %ld of %d bytes!\n", in_path,
                      partial, static_cast<int>(tool.in_bytes));
+        std::fclose(in);
+        return 1;
+    }
+    // (A size of 0 may also be a file of /proc, which holds more: read to see.)
+    if (size_at_open > 0 && size_at_open < static_cast<long long>(tool.in_bytes)) {
+        std::fprintf(console, "\nInput file %s holds no whole frame: %lld bytes!\n", in_path, size_at_open);
+        std::fclose(in);
+        return 1;
+    }
+
+    // Made before the output is opened, so running out of memory leaves an
+    // existing output as it was.
+    const unsigned long handle = tool.init();
+    if (handle == 0) {
+        std::fprintf(console, "\nOut of memory: cannot create the %s!\n", tool.object);
         std::fclose(in);
         return 1;
     }
@@ -132,33 +157,51 @@ int run_frame_tool(int argc, char* argv[], const FrameTool& tool) {
     brenvo::fileio::OutputFile output;
     std::FILE* out = output.open(out_path, false) ? output.stream() : nullptr;
     if (out == nullptr) {
-        report(console, "\nError opening output file %s!", out_path, errno);
+        if (output.refusal() != nullptr) {
+            std::fprintf(console, "\nError opening output file %s!\n%s\n", out_path, output.refusal());
+        } else {
+            report(console, "\nError opening output file %s!", out_path, errno);
+        }
+        tool.release(handle);
         std::fclose(in);
         return 1;
     }
 
-    const unsigned long handle = tool.init();
     const std::clock_t start = std::clock();
 
     std::vector<unsigned char> in_frame(tool.in_bytes), out_frame(tool.out_bytes);
     int frame_count = 0;
+    long long bytes_read = 0;
     bool failed = false;
     for (;;) {
         const std::size_t got = std::fread(in_frame.data(), 1, tool.in_bytes, in);
+        bytes_read += static_cast<long long>(got);
         if (got != tool.in_bytes) {
             if (std::ferror(in)) {
                 report(console, "\nError reading input file %s!\n", in_path, errno);
                 failed = true;
+            } else if (regular && bytes_read < size_at_open) {
+                // Cut while it was read: what is coded is not the whole input.
+                std::fprintf(console, "\nInput file %s was cut short while it was read: %lld of %lld bytes!\n",
+                             in_path, bytes_read, size_at_open);
+                failed = true;
             } else if (got != 0 && tool.partial_frame_fails) {
                 std::fprintf(console, "\nInput file %s ends with a partial frame: %d of %d bytes!\n", in_path,
                              static_cast<int>(got), static_cast<int>(tool.in_bytes));
+                failed = true;
+            } else if (frame_count == 0) {
+                std::fprintf(console, "\nInput file %s holds no whole frame: %lld bytes!\n", in_path, bytes_read);
                 failed = true;
             }
             break;
         }
         frame_count++;
         std::fprintf(console, tool.progress, frame_count);
-        tool.code(handle, in_frame.data(), out_frame.data());
+        if (!tool.code(handle, in_frame.data(), out_frame.data())) {
+            std::fprintf(console, "\nError coding frame %d: the codec refused it!\n", frame_count);
+            failed = true;
+            break;
+        }
         if (std::fwrite(out_frame.data(), 1, tool.out_bytes, out) != tool.out_bytes) {
             report(console, "\nError writing output file %s!\n", out_path, errno);
             failed = true;

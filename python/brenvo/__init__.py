@@ -151,12 +151,14 @@ def decode_file(
     """Decodes a file of 10-byte frames into audio.
 
     target: WAV, FLAC, AIFF, AU or Ogg/Vorbis by its ending, raw 16-bit PCM
-        in host byte order for any other name; written whole or not at all.
+        in host byte order for .raw, .pcm or no ending (other endings, such as
+        .mp3, are refused); written whole or not at all.
     sample_rate: of the output, Hz (resampled from 8 kHz).
     align: True drops the codec's delay (the first 5 ms).
 
     Returns a FileReport. Raises brenvo.Error when the input is not a whole
-    number of frames, cannot be read, or the output cannot be written.
+    number of frames, starts as an audio file does (meant for encode_file),
+    cannot be read, or the output cannot be written.
     """
     return _brenvo._decode_file(_path(source), _path(target), _sample_rate(sample_rate), bool(align))
 

@@ -27,6 +27,7 @@ void BrenvoTest::SetUpTestSuite() {
     if (!have_sox()) return;
     const std::string speech = brenvo_test::speech_path("hts1a");
     const std::vector<unsigned char> raw = file_bytes(speech);
+    ASSERT_EQ(raw.size(), 48000u);
     write_file(input("speech.raw"), raw);
     write_file(input("speech.s16"), raw);
     const std::vector<std::string> raw_in = {"-t", "raw", "-r", "8000", "-e", "signed", "-b", "16", "-c", "1", speech};
@@ -60,6 +61,40 @@ void BrenvoTest::SetUpTestSuite() {
     std::vector<unsigned char> partial = file_bytes(input("speech.frames"));
     partial.resize(partial.size() + 5, 1);
     write_file(input("partial.frames"), partial);
+
+    // Headers that lie: 30 kB of a WAV whose data chunk claims 25 MB; a WAV
+    // at 1 Hz; a WAV cut to a multiple of 10 bytes (it looks like frames by
+    // its length); an AIFF and an AU file cut after 20000 bytes.
+    auto set_le32 = [](std::vector<unsigned char>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; i++) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    std::vector<unsigned char> lie(wav.begin(), wav.begin() + 44 + 30000);
+    set_le32(lie, 4, 36 + 25000000);
+    set_le32(lie, 40, 25000000);
+    write_file(input("lie.wav"), lie);
+    std::vector<unsigned char> slow = wav;
+    set_le32(slow, 24, 1);  // sample rate
+    set_le32(slow, 28, 2);  // bytes per second
+    write_file(input("rate1.wav"), slow);
+    write_file(input("ten.wav"), std::vector<unsigned char>(wav.begin(), wav.begin() + wav.size() / 10 * 10));
+    from_raw({input("speech.aiff")});
+    from_raw({input("speech.au")});
+    // From a pipe to a pipe, sox cannot know the length: its placeholders (a
+    // WAV data chunk of 0x7FFFF000 bytes, an AIFF of 0x7F000000) are no promise.
+    for (const std::string type : {"wav", "aiff"}) {
+        std::vector<std::string> through_pipes(raw_in.begin(), raw_in.end() - 1);
+        through_pipes.insert(through_pipes.end(), {"-", "-t", type, "-"});
+        RunOptions pipes;
+        pipes.split = true;
+        pipes.input.assign(raw.begin(), raw.end());
+        const ToolRun piped = run_tool(SOX_PROGRAM, through_pipes, pipes);
+        ASSERT_EQ(piped.exit_code, 0) << piped.err;
+        write_file(input("piped." + type), std::vector<unsigned char>(piped.out.begin(), piped.out.end()));
+    }
+    for (const std::string name : {"speech.aiff", "speech.au"}) {
+        const std::vector<unsigned char> whole = file_bytes(input(name));
+        write_file(input("cut" + name.substr(6)), std::vector<unsigned char>(whole.begin(), whole.begin() + 20000));
+    }
 }
 
 void BrenvoTest::TearDownTestSuite() {

@@ -20,7 +20,12 @@ namespace tool_test {
 //   encoding), speech.decoded (the frame tool's decoding of that),
 //   broken.wav (a malformed header), truncated.wav (30 bytes of header),
 //   noise.bin (random bytes), empty.wav (no samples), empty.raw (0 bytes),
-//   partial.frames (frames and 5 more bytes).
+//   partial.frames (frames and 5 more bytes), lie.wav (30000 bytes of
+//   samples, 25 MB by its header), rate1.wav (speech.wav at 1 Hz), ten.wav
+//   (speech.wav cut to 48040 bytes, a multiple of 10), speech.aiff,
+//   speech.au, and cut.aiff, cut.au (their first 20000 bytes), piped.wav,
+//   piped.aiff (the recording as sox writes it to a pipe, with a placeholder
+//   length).
 class BrenvoTest : public ::testing::Test {
 public:
     static void SetUpTestSuite();

@@ -25,6 +25,7 @@ namespace {
 // test runner may ignore some, and ignored signals stay ignored across exec).
 [[noreturn]] void exec_child(std::vector<char*>& argv, const RunOptions& o, int in_fd, int out_fd, int err_fd) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    for (const std::string& e : o.environment) putenv(const_cast<char*>(e.c_str()));
     dup2(in_fd, STDIN_FILENO);
     dup2(out_fd, STDOUT_FILENO);
     dup2(err_fd, STDERR_FILENO);
@@ -43,6 +44,28 @@ namespace {
 }
 
 }  // namespace
+
+bool tools_run_natively() {
+#ifdef BRENVO_TOOL_LAUNCHER
+    return false;
+#else
+    return true;
+#endif
+}
+
+void add_asan_option(RunOptions& options, const std::string& option) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+                                  option);
+}
+
+RunOptions out_of_memory(const std::string& which, RunOptions options) {
+    options.environment.push_back(std::string("LD_PRELOAD=") + BRENVO_FAIL_CODEC_ALLOC);
+    options.environment.push_back("BRENVO_FAIL_CODEC_ALLOC=" + which);
+    // The sanitizer runtime would insist on being loaded first.
+    add_asan_option(options, "verify_asan_link_order=0");
+    return options;
+}
 
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args, long file_size_limit) {
     RunOptions o;
@@ -83,7 +106,7 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     ToolRun run;
     const std::string zeros(65536, '\0');
     std::size_t fed = 0;
-    bool signalled = false;
+    bool signalled = false, truncated = false;
     int in_fd = in_pipe[1], out_fd = out_pipe[0], err_fd = o.split ? err_pipe[0] : -1;
     if (!o.endless_input && o.input.empty()) {
         close(in_fd);
@@ -108,6 +131,10 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
                 (i == 0 ? out_fd : err_fd) = -1;
             } else {
                 (i == 0 ? run.out : run.err).append(buf, static_cast<std::size_t>(n));
+                if (i == 0 && !truncated && !o.truncate_on_output.empty()) {
+                    if (truncate(o.truncate_on_output.c_str(), 0) != 0) throw std::runtime_error("truncate failed");
+                    truncated = true;
+                }
             }
         }
         if (fds[2].revents != 0) {

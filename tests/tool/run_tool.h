@@ -24,7 +24,26 @@ struct RunOptions {
     int signal = 0;                   // sent once interrupt_after appears in the output,
     std::string interrupt_after;      // or else once interrupt_after_ms have passed
     int interrupt_after_ms = -1;
+    std::vector<std::string> environment;  // NAME=VALUE set for the tool
+    // Cut to 0 bytes as soon as standard output shows anything: the tool has
+    // opened its input by then, and a pipe that is not read meanwhile holds
+    // it back from reading much further.
+    std::string truncate_on_output;
 };
+
+// Whether the tools run natively, not under an emulator (a cross build's
+// qemu-user): only then can a library be preloaded into them (out_of_memory)
+// or their system calls be traced.
+bool tools_run_natively();
+
+// Adds option ("detect_leaks=0") to the AddressSanitizer options the tool
+// gets (those of this process, if any); nothing to a build without it.
+void add_asan_option(RunOptions& options, const std::string& option);
+
+// Options under which the tool cannot make the codec objects named by which
+// ("encoder", "decoder" or "both"): they run out of memory, everything else
+// does not.
+RunOptions out_of_memory(const std::string& which, RunOptions options = {});
 
 // Runs program with args. A file_size_limit >= 0 caps the size of files the
 // tool may write (the write then fails with an error instead of a signal).

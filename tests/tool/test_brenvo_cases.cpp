@@ -90,6 +90,40 @@ const Case kCases[] = {
      Result::Kept},
     {"output is /dev/full", {"encode", "@speech.wav", "/dev/full"}, "out", 1,
      "brenvo: /dev/full: No space left on device\n", Result::Kept},
+    {"header states 1 Hz", {"encode", "@rate1.wav", "$out"}, "out", 1,
+     "rate1.wav: its header states a sample rate of 1 Hz; audio is read at 1000 to 768000 Hz (below 1 kHz", Result::Kept},
+
+    // A header that promises more than the file holds: coded as far as it
+    // goes, with both lengths; with --strict a failure.
+    {"WAV shorter than its header", {"roundtrip", "@lie.wav", "$out"}, "out.wav", 0,
+     "lie.wav: cut short: its header promises 12500000 samples (1562.5 s), the file holds 15000 (1.9 s); coded as "
+     "far as it goes (--strict makes this a failure)\n",
+     Result::Audio, SF_FORMAT_WAV, 8000, 15000},
+    {"WAV shorter than its header, --strict", {"encode", "--strict", "@lie.wav", "$out"}, "out", 1,
+     "lie.wav: cut short: its header promises 12500000 samples (1562.5 s), the file holds 15000 (1.9 s)\n",
+     Result::Kept},
+    {"AIFF shorter than its header, --strict", {"encode", "--strict", "@cut.aiff", "$out"}, "out", 1,
+     "cut.aiff: cut short: its header promises 24000 samples (3.0 s), the file holds ", Result::Kept},
+    {"WAV with a stream's placeholder length, --strict", {"encode", "--strict", "@piped.wav", "$out"}, "out", 0, "",
+     Result::FrameToolFrames},
+    {"AIFF with a stream's placeholder length, --strict", {"encode", "--strict", "@piped.aiff", "$out"}, "out", 0, "",
+     Result::FrameToolFrames},
+    {"AU shorter than its header, --strict", {"roundtrip", "--strict", "@cut.au", "$out"}, "out.au", 1,
+     "cut.au: cut short: its header promises 24000 samples (3.0 s), the file holds ", Result::Kept},
+
+    // Decoding writes what its output's name says, or raw PCM with --raw,
+    // and takes frames, not audio files (unless --frames says they are).
+    {"decode to .mp3", {"decode", "@speech.frames", "$out"}, "out.mp3", 1,
+     "brenvo: $out: cannot write .mp3 files: audio is written as .wav .flac .aiff .aif .au .ogg .oga, and as raw PCM "
+     "for .raw, .pcm or no ending (--raw writes raw PCM under any name)\n",
+     Result::Kept},
+    {"decode --raw to .mp3", {"decode", "--raw", "@speech.frames", "$out"}, "out.mp3", 0, "", Result::FrameToolDecoded},
+    {"decode a WAV", {"decode", "@ten.wav", "$out"}, "out.raw", 1, "ten.wav: is a WAV file: use encode\n",
+     Result::Kept},
+    {"decode an AIFF", {"decode", "@speech.aiff", "$out"}, "out.raw", 1, "speech.aiff: is an AIFF file: use encode\n",
+     Result::Kept},
+    {"decode --frames of WAV-like frames", {"decode", "--frames", "@ten.wav", "$out"}, "out.raw", 0, "",
+     Result::Audio, 0, 8000, 48040 / 10 * 80},
 
     // Wrong usage: exit 2, what is wrong, and where to look.
     {"no command", {}, "out", 2, "brenvo: no command given\nTry 'brenvo --help' for more information.\n", Result::Kept},
@@ -113,6 +147,10 @@ const Case kCases[] = {
      Result::Kept},
     {"--jobs for one file", {"encode", "--jobs", "2", "@speech.wav", "$out"}, "out", 2, "--jobs needs --output-dir",
      Result::Kept},
+    {"--raw with --wav", {"decode", "--raw", "--wav", "@speech.frames", "$out"}, "out", 2,
+     "--raw and --wav ask for different outputs", Result::Kept},
+    {"--frames for encode", {"encode", "--frames", "@speech.wav", "$out"}, "out", 2,
+     "--frames is an option of decode, not of encode", Result::Kept},
 };
 
 const std::vector<unsigned char> kOlderOutput(1234, 0x55);

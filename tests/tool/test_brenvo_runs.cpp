@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sndfile.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,9 @@ TEST_F(BrenvoTest, InterruptLeavesTheOlderOutput) {
     EXPECT_EQ(directory_entries(dir.dir()), std::set<std::string>{"out"});
 }
 
+// Started with standard input and output closed: named files work (/dev/null
+// too), but "-" and the names of the closed descriptors are nobody's input
+// or output, and are refused.
 TEST_F(BrenvoTest, StartedWithStdinAndStdoutClosed) {
     TempDir dir;
     RunOptions o;
@@ -223,6 +227,174 @@ TEST_F(BrenvoTest, StartedWithStdinAndStdoutClosed) {
     const ToolRun run = brenvo({"encode", input("speech44.wav"), dir.path("out")}, o);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(file_bytes(dir.path("out")).size(), 3000u);
+    EXPECT_EQ(brenvo({"encode", input("speech.wav"), "/dev/null"}, o).exit_code, 0);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"encode", input("speech.wav"), "-"}, "brenvo: standard output: Closed when the program started\n"},
+        {{"decode", input("speech.frames"), "/dev/stdout"}, "brenvo: /dev/stdout: Closed when the program started\n"},
+        {{"encode", "--raw", "-", dir.path("out")}, "brenvo: standard input: Closed when the program started\n"},
+        {{"roundtrip", "/dev/stdin", dir.path("out")}, "brenvo: /dev/stdin: Closed when the program started\n"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.message);
+        const ToolRun closed = brenvo(r.args, o);
+        EXPECT_EQ(closed.exit_code, 1);
+        EXPECT_EQ(closed.err, r.message);
+        EXPECT_EQ(file_bytes(dir.path("out")).size(), 3000u);
+    }
+}
+
+// Standard output redirected into the input (or standard input coming from
+// the output) is the input file, however it is spelt: refused before a byte
+// is written, rather than read back without end or written over.
+TEST_F(BrenvoTest, OutputIsTheInputThroughARedirection) {
+    TempDir dir;
+    const std::string tool = quoted(BRENVO_TOOL), raw = quoted(dir.path("in.raw")),
+                      frames = quoted(dir.path("in.frames"));
+    const std::string commands[] = {
+        tool + " decode - - < " + frames + " >> " + frames,
+        tool + " decode " + frames + " - >> " + frames,
+        tool + " roundtrip -r - - < " + raw + " >> " + raw,
+        tool + " encode -r " + raw + " - >> " + raw,
+        tool + " encode -r " + raw + " - 1<> " + raw,
+        tool + " encode -r " + raw + " /dev/stdout >> " + raw,
+        quoted(BRENVO_DECODER_TOOL) + " /dev/stdin /dev/stdout < " + frames + " >> " + frames,
+    };
+    const std::vector<unsigned char> speech = file_bytes(input("speech.raw")), bits = file_bytes(input("speech.frames"));
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        write_file(dir.path("in.raw"), speech);
+        write_file(dir.path("in.frames"), bits);
+        // Bounded either way: a tool that reads back its own output stops at
+        // the size limit, or at the timeout.
+        RunOptions o;
+        o.split = true;
+        o.file_size_limit = 1 << 20;
+        const ToolRun run = run_tool("timeout", {"20", "/bin/sh", "-c", command}, o);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE((run.err + run.out).find("is the input file"), std::string::npos) << run.err;
+        EXPECT_TRUE(file_bytes(dir.path("in.raw")) == speech);
+        EXPECT_TRUE(file_bytes(dir.path("in.frames")) == bits);
+    }
+}
+
+// No memory for a codec object: "out of memory", exit 1, the older output
+// untouched, for every command.
+TEST_F(BrenvoTest, OutOfMemory) {
+    if (!tools_run_natively()) GTEST_SKIP() << "the tools run under an emulator: nothing to preload into";
+    TempDir dir;
+    const std::vector<unsigned char> older(100, 7);
+    const struct {
+        std::vector<std::string> args;
+        const char* object;
+        std::string name;
+    } runs[] = {
+        {{"encode", input("speech.wav"), dir.path("out")}, "encoder", "speech.wav"},
+        {{"decode", input("speech.frames"), dir.path("out")}, "decoder", "speech.frames"},
+        {{"roundtrip", input("speech.raw"), dir.path("out")}, "decoder", "speech.raw"},
+        {{"encode", "-o", dir.path("many"), input("speech16.wav"), input("speech.raw")}, "encoder", "speech.raw"},
+    };
+    mkdir(dir.path("many").c_str(), 0777);
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args[0] + " " + r.args[1]);
+        write_file(dir.path("out"), older);
+        const ToolRun run = brenvo(r.args, out_of_memory(r.object));
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find(r.name + ": out of memory\n"), std::string::npos) << run.err;
+        EXPECT_TRUE(file_bytes(dir.path("out")) == older);
+    }
+    EXPECT_EQ(directory_entries(dir.path("many")), std::set<std::string>{});
+    EXPECT_EQ(directory_entries(dir.dir()), (std::set<std::string>{"many", "out"}));
+}
+
+// An input cut while it is read: coded as far as it goes with a warning
+// that gives both lengths, or with --strict a failure. The input is cut once
+// the first frames arrive on standard output (a pipe that is not read
+// meanwhile, so the tool is far from the end then).
+TEST_F(BrenvoTest, InputCutWhileItIsRead) {
+    TempDir dir;
+    // 252 s of speech to encode, and 300 s of frames to decode.
+    const std::vector<unsigned char> speech = file_bytes(input("speech.raw")), bits = file_bytes(input("speech.frames"));
+    std::vector<unsigned char> long_speech, long_bits;
+    while (long_speech.size() < 4000000) long_speech.insert(long_speech.end(), speech.begin(), speech.end());
+    while (long_bits.size() < 300000) long_bits.insert(long_bits.end(), bits.begin(), bits.end());
+    const struct {
+        const char* command;
+        const std::vector<unsigned char>& input;
+        std::string promise;
+        std::size_t whole_output;
+    } runs[] = {
+        {"encode", long_speech, "2016000 samples (252.0 s)", long_speech.size() / 16},
+        {"decode", long_bits, "2400000 samples (300.0 s)", long_bits.size() * 16},
+    };
+    for (const auto& r : runs) {
+        for (const bool strict : {false, true}) {
+            SCOPED_TRACE(std::string(r.command) + (strict ? " --strict" : ""));
+            const std::string in = dir.path(std::string("long.") + (r.command[0] == 'e' ? "raw" : "frames"));
+            write_file(in, r.input);
+            RunOptions o;
+            o.truncate_on_output = in;
+            std::vector<std::string> args = {r.command, in, "-"};
+            if (strict) args.insert(args.begin() + 1, "--strict");
+            const ToolRun run = brenvo(args, o);
+            EXPECT_EQ(run.exit_code, strict ? 1 : 0);
+            const std::string said = in + ": cut short while it was read: " + r.promise + " when it was opened, ";
+            EXPECT_EQ(run.err.rfind("brenvo: " + said, 0), 0u) << run.err;
+            EXPECT_EQ(run.err.find("; coded as far as it goes") != std::string::npos, !strict) << run.err;
+            EXPECT_GT(run.out.size(), 0u);
+            EXPECT_LT(run.out.size(), r.whole_output / 2);
+        }
+    }
+}
+
+// Many files: the summary counts the inputs that were cut short; with
+// --strict they are failures.
+TEST_F(BrenvoTest, SummaryCountsInputsCutShort) {
+    TempDir dir;
+    const ToolRun run = brenvo({"encode", "-o", dir.dir(), input("lie.wav"), input("speech.raw")});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(run.err.find("lie.wav: cut short: its header promises"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("brenvo: 2 of 2 files coded into " + dir.dir() + ", 1 cut short\n"), std::string::npos)
+        << run.err;
+    const ToolRun strict = brenvo({"encode", "--strict", "-o", dir.path("strict"), input("lie.wav"), input("speech.raw")});
+    EXPECT_EQ(strict.exit_code, 1);
+    EXPECT_NE(strict.err.find("brenvo: 1 of 2 files coded into " + dir.path("strict") + ", 1 failed\n"),
+              std::string::npos)
+        << strict.err;
+    EXPECT_EQ(directory_entries(dir.path("strict")), std::set<std::string>{"speech.frames"});
+}
+
+// Output names: any legal length (255 bytes, the most a name can have)
+// works; a symbolic link to nothing is refused, and stays as it was. The
+// same for the frame tools, which write through the same code.
+TEST_F(BrenvoTest, OutputNames) {
+    TempDir dir;
+    const std::string longest = dir.path(std::string(255 - 7, 'n') + ".frames");
+    ASSERT_EQ(symlink("nowhere/missing", dir.path("dangling").c_str()), 0);
+    for (const bool frame_tool : {false, true}) {
+        SCOPED_TRACE(frame_tool ? "frame tool" : "brenvo");
+        auto encode = [&](const std::string& out) {
+            return frame_tool ? run_tool(BRENVO_ENCODER_TOOL, {input("speech.raw"), out})
+                              : brenvo({"encode", input("speech.raw"), out});
+        };
+        const ToolRun made = encode(longest);
+        EXPECT_EQ(made.exit_code, 0) << made.err << made.out;
+        EXPECT_TRUE(file_bytes(longest) == file_bytes(input("speech.frames")));
+
+        const ToolRun refused = encode(dir.path("dangling"));
+        EXPECT_EQ(refused.exit_code, 1);
+        const std::string why = frame_tool ? "\nError opening output file " + dir.path("dangling") +
+                                                 "!\nNot writing through dangling symlink\n"
+                                           : "brenvo: " + dir.path("dangling") + ": Not writing through dangling symlink\n";
+        EXPECT_NE((frame_tool ? refused.out : refused.err).find(why), std::string::npos) << refused.out << refused.err;
+        char target[64] = {};
+        EXPECT_EQ(readlink(dir.path("dangling").c_str(), target, sizeof target - 1), 15);
+        EXPECT_EQ(directory_entries(dir.dir()), (std::set<std::string>{"dangling", longest.substr(dir.dir().size() + 1)}));
+        unlink(longest.c_str());
+    }
 }
 
 // On a terminal: one line, redrawn in place at most ten times a second, with

@@ -44,6 +44,7 @@ enum class Start {
     Plain,
     ClosedStdinStdout,  // descriptors 0 and 1 closed, as some job runners start programs
     Interrupted,        // SIGINT once it is busy on an input that never ends
+    OutOfMemory,        // no memory for the codec object
 };
 
 // Paths in args and message: $in (the prepared input), $out, $dir (the test's
@@ -121,13 +122,21 @@ const Case kCases[] = {
 
     // Input lengths. The encoder ignores a trailing partial frame (it is
     // where a recording ends); for the decoder it is a damaged stream, refused
-    // before the output is opened.
-    {Tool::Encoder, "empty input", {"$in", "$out"}, 0, false, -1, 0, 0, true, "", Out::Coded},
-    {Tool::Decoder, "empty input", {"$in", "$out"}, 0, false, -1, 0, 0, true, "", Out::Coded},
+    // before the output is opened. An input without a whole frame has
+    // nothing to code: refused, the older output kept.
+    {Tool::Encoder, "empty input", {"$in", "$out"}, 0, true, -1, 1, 0, false,
+     "\nInput file $in holds no whole frame: 0 bytes!\n", Out::Kept},
+    {Tool::Decoder, "empty input", {"$in", "$out"}, 0, true, -1, 1, 0, false,
+     "\nInput file $in holds no whole frame: 0 bytes!\n", Out::Kept},
+    {Tool::Encoder, "empty pipe", {"/dev/stdin", "$out"}, -1, true, -1, 1, 0, false,
+     "\nInput file /dev/stdin holds no whole frame: 0 bytes!\n", Out::Kept},
+    {Tool::Decoder, "empty pipe", {"/dev/stdin", "$out"}, -1, true, -1, 1, 0, false,
+     "\nInput file /dev/stdin holds no whole frame: 0 bytes!\n", Out::Kept},
     {Tool::Encoder, "odd-length input", {"$in", "$out"}, 161, false, -1, 0, 1, true, "", Out::Coded},
     {Tool::Decoder, "odd-length input", {"$in", "$out"}, 21, false, -1, 1, 0, false,
      "\nInput file $in ends with a partial frame: 1 of 10 bytes!\n", Out::Absent},
-    {Tool::Encoder, "partial frame only", {"$in", "$out"}, 159, false, -1, 0, 0, true, "", Out::Coded},
+    {Tool::Encoder, "partial frame only", {"$in", "$out"}, 159, true, -1, 1, 0, false,
+     "\nInput file $in holds no whole frame: 159 bytes!\n", Out::Kept},
     {Tool::Decoder, "partial frame only", {"$in", "$out"}, 9, false, -1, 1, 0, false,
      "\nInput file $in ends with a partial frame: 9 of 10 bytes!\n", Out::Absent},
     {Tool::Encoder, "trailing partial frame", {"$in", "$out"}, 160 * 5 + 100, true, -1, 0, 5, true, "", Out::Coded},
@@ -145,6 +154,18 @@ const Case kCases[] = {
      Start::ClosedStdinStdout},
     {Tool::Decoder, "stdin and stdout closed", {"$in", "$out"}, 10 * 1000, false, -1, 0, 0, false, "", Out::Coded,
      Start::ClosedStdinStdout},
+    // ... and the closed descriptors are nobody's input or output (the
+    // message goes to standard error, as for any output on standard output).
+    {Tool::Encoder, "stdout closed, output /dev/stdout", {"$in", "/dev/stdout"}, 1600, false, -1, 1, 0, false,
+     "\nError opening output file /dev/stdout!\nClosed when the program started\n", Out::Absent,
+     Start::ClosedStdinStdout},
+    {Tool::Decoder, "stdout closed, output /dev/stdout", {"$in", "/dev/stdout"}, 100, false, -1, 1, 0, false,
+     "\nError opening output file /dev/stdout!\nClosed when the program started\n", Out::Absent,
+     Start::ClosedStdinStdout},
+    {Tool::Encoder, "stdin closed, input /dev/stdin", {"/dev/stdin", "$out"}, -1, true, -1, 1, 0, false, "",
+     Out::Kept, Start::ClosedStdinStdout},
+    {Tool::Decoder, "stdin closed, input /dev/stdin", {"/dev/stdin", "$out"}, -1, true, -1, 1, 0, false, "",
+     Out::Kept, Start::ClosedStdinStdout},
 
     // The data on standard output stays clean: the console text moves to
     // standard error.
@@ -156,6 +177,12 @@ const Case kCases[] = {
      Out::Kept, Start::Interrupted},
     {Tool::Decoder, "SIGINT on an endless input", {"/dev/stdin", "$out"}, -1, true, -1, -1, -1, false, "",
      Out::Kept, Start::Interrupted},
+
+    // No memory for the codec object: found before the output is opened.
+    {Tool::Encoder, "out of memory", {"$in", "$out"}, 1600, true, -1, 1, 0, false,
+     "\nOut of memory: cannot create the encoder!\n", Out::Kept, Start::OutOfMemory},
+    {Tool::Decoder, "out of memory", {"$in", "$out"}, 100, true, -1, 1, 0, false,
+     "\nOut of memory: cannot create the decoder!\n", Out::Kept, Start::OutOfMemory},
 };
 
 const Bytes kOlderOutput(1234, 0x55);
@@ -244,6 +271,7 @@ TEST(ToolCases, EveryCaseOfBothTools) {
         for (const std::string& a : c.args)
             if (a[0] == '/' && !file_exists(a)) system_path_missing = true;
         if (system_path_missing) continue;  // no /dev/full or /proc here
+        if (c.start == Start::OutOfMemory && !tools_run_natively()) continue;
 
         TempDir dir;
         const std::string root = dir.path("");
@@ -261,7 +289,7 @@ TEST(ToolCases, EveryCaseOfBothTools) {
 
         std::vector<std::string> args;
         for (const std::string& a : c.args) args.push_back(expand(a));
-        RunOptions options;
+        RunOptions options = c.start == Start::OutOfMemory ? out_of_memory(enc ? "encoder" : "decoder") : RunOptions();
         options.file_size_limit = c.file_size_limit;
         options.split = c.out == Out::Stdout;
         options.close_stdin_stdout = c.start == Start::ClosedStdinStdout;
@@ -283,9 +311,9 @@ TEST(ToolCases, EveryCaseOfBothTools) {
         const std::string tail =
             c.message == "usage" ? "Usage: " + program + " infile outfile\n" : expand(c.message);
         const std::string& console = c.out == Out::Stdout ? run.err : run.out;
-        if (c.start == Start::ClosedStdinStdout) {
+        if (c.start == Start::ClosedStdinStdout && c.message.empty()) {
             EXPECT_EQ(console, "") << "the console text went somewhere it could be read";
-        } else if (c.start == Start::Plain) {
+        } else if (c.start != Start::Interrupted) {
             const std::string problem =
                 console_problem(console, banner, enc ? "Encode" : "Decode", c.progress, c.time_line, tail);
             EXPECT_EQ(problem, "") << "printed: \"" << console << "\"";
@@ -339,4 +367,61 @@ TEST(ToolCases, HelpAndVersion) {
         EXPECT_EQ(version.exit_code, 0);
         EXPECT_EQ(version.out, name + " " + Brenvo_version() + "\n");
     }
+}
+
+// An input cut while it is read (cut once the first console text arrives on
+// a pipe that is not read meanwhile, so the tool is far from its end): not
+// the whole input, so a failure with both lengths, and the older output kept.
+TEST(ToolCases, InputCutWhileItIsRead) {
+    TempDir dir;
+    const Bytes input = make_input(Tool::Encoder, 160 * 12500);
+    write_file(dir.path("in"), input);
+    write_file(dir.path("out"), kOlderOutput);
+    RunOptions o;
+    o.truncate_on_output = dir.path("in");
+    const ToolRun run = run_tool(BRENVO_ENCODER_TOOL, {dir.path("in"), dir.path("out")}, o);
+    EXPECT_EQ(run.exit_code, 1);
+    const std::string said = "\nInput file " + dir.path("in") + " was cut short while it was read: ";
+    const std::size_t at = run.out.find(said);
+    ASSERT_NE(at, std::string::npos) << run.out.substr(run.out.size() > 300 ? run.out.size() - 300 : 0);
+    EXPECT_NE(run.out.find(" of 2000000 bytes!\n", at), std::string::npos);
+    Bytes out;
+    EXPECT_TRUE(brenvo_test::read_file(dir.path("out"), out));
+    EXPECT_TRUE(out == kOlderOutput);
+    EXPECT_EQ(directory_entries(dir.dir()), (std::set<std::string>{"in", "out"}));
+}
+
+// A replaced output reaches the disk before its name does: the temporary's
+// data is synced before the rename, and the folder after it, so a power cut
+// leaves the old output or the whole new one. Watched with strace.
+TEST(ToolCases, OutputReachesTheDiskBeforeItsName) {
+    if (!tools_run_natively()) GTEST_SKIP() << "the tools run under an emulator: strace would trace that";
+    if (!file_exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace (Debian package strace)";
+    TempDir dir;
+    write_file(dir.path("in"), make_input(Tool::Encoder, 1600));
+    write_file(dir.path("out"), kOlderOutput);
+    // The leak checker of a sanitizer build cannot run under ptrace.
+    RunOptions o;
+    add_asan_option(o, "detect_leaks=0");
+    const ToolRun run = run_tool("/usr/bin/strace", {"-o", dir.path("trace"), "-e", "trace=openat,fsync,rename",
+                                                      BRENVO_ENCODER_TOOL, dir.path("in"), dir.path("out")}, o);
+    if (run.exit_code != 0 && run.out.find("ptrace") != std::string::npos) GTEST_SKIP() << "strace cannot trace here";
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    Bytes trace_bytes;
+    ASSERT_TRUE(brenvo_test::read_file(dir.path("trace"), trace_bytes));
+    const std::string trace(trace_bytes.begin(), trace_bytes.end());
+    // openat(AT_FDCWD, ".../.brenvo-XXXXXXXXXX.tmp", O_WRONLY|...) = 4
+    const std::size_t temp = trace.find(dir.dir() + "/.brenvo-");
+    ASSERT_NE(temp, std::string::npos) << trace;
+    const std::string fd = trace.substr(trace.find(" = ", temp) + 3, trace.find('\n', temp) - trace.find(" = ", temp) - 3);
+    const std::size_t data_synced = trace.find("fsync(" + fd + ")", temp);
+    const std::size_t renamed = trace.find("rename(\"" + dir.dir() + "/.brenvo-", temp);
+    const std::size_t folder_opened = trace.find("openat(AT_FDCWD, \"" + dir.dir() + "/\", O_RDONLY", temp);
+    ASSERT_NE(folder_opened, std::string::npos) << trace;
+    const std::string folder_fd = trace.substr(trace.find(" = ", folder_opened) + 3,
+                                               trace.find('\n', folder_opened) - trace.find(" = ", folder_opened) - 3);
+    const std::size_t folder_synced = trace.find("fsync(" + folder_fd + ")", folder_opened);
+    EXPECT_LT(data_synced, renamed) << trace;
+    EXPECT_LT(renamed, folder_opened) << trace;
+    EXPECT_NE(folder_synced, std::string::npos) << trace;
 }
