@@ -6,7 +6,9 @@
 # pages and the demo's pictures), test (the test suite), speech (the
 # recordings the demo, golden tests and benchmarks use), bench (benchmarks),
 # ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu),
-# python (the Python binding, its tests and the Dask augmentation).
+# python (the Python binding, its tests and the Dask augmentation), gstreamer
+# (the GStreamer plugin and its tests: GStreamer core, plugins base and good,
+# nothing else).
 # As root, missing packages are installed
 # with apt-get; otherwise the one apt-get line to run is printed and the
 # script fails. Off Debian (no dpkg) it only lists what the job needs.
@@ -23,8 +25,12 @@ packages_of() {
     cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
     python) echo python3-dev python3-numpy python3-pybind11 pybind11-dev python3-setuptools python3-wheel \
       python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile ;;
+    # Never -libav, -plugins-bad or -ugly here: some of those bring in another
+    # codec of this kind.
+    gstreamer) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
+      gstreamer1.0-plugins-good gstreamer1.0-tools ;;
     *)
-      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python)" >&2
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python gstreamer)" >&2
       return 1
       ;;
   esac
@@ -35,7 +41,7 @@ if [ "${1:-}" = --list ]; then
   list_only=true
   shift
 fi
-[ $# -gt 0 ] || { sed -n '3,12p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '3,14p' "$0" >&2; exit 2; }
 
 wanted=()
 for group in "$@"; do
