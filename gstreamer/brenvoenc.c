@@ -4,7 +4,7 @@
  *
  * Encodes 8 kHz mono 16-bit speech into 8 kbit/s CS-ACELP frames with the
  * Brenvo codec: 10 bytes for every 10 ms (80 samples). Input buffers may be
- * of any size; each output buffer holds whole frames. At the end of the
+ * of any size; each output buffer holds one frame. At the end of the
  * stream a last partial frame is padded with silence and coded, as the
  * `brenvo encode` tool does, so every input sample is in the output.
  *
@@ -12,8 +12,8 @@
  * |[
  * gst-launch-1.0 filesrc location=talk.wav ! wavparse ! audioconvert ! audioresample !
  *     brenvoenc ! filesink location=talk.frames
- * gst-launch-1.0 autoaudiosrc ! audioconvert ! audioresample ! brenvoenc ! rtpg729pay !
- *     udpsink host=127.0.0.1 port=5004
+ * gst-launch-1.0 autoaudiosrc ! audioconvert ! audioresample ! brenvoenc !
+ *     rtpg729pay min-ptime=20000000 ! udpsink host=127.0.0.1 port=5004
  * ]|
  */
 #include "brenvoenc.h"
@@ -97,11 +97,12 @@ gst_brenvo_enc_set_format (GstAudioEncoder * enc, GstAudioInfo * info)
   ok = gst_audio_encoder_set_output_format (enc, caps);
   gst_caps_unref (caps);
 
-  /* Whole frames only, as many as there are (frame_max 0); the base class
-   * hands over the last partial frame at the end of the stream. */
+  /* One frame a buffer, as GStreamer's frame-based encoders give them:
+   * payloaders gather frames into packets by their ptime settings. The
+   * base class hands over the last partial frame at the end of the stream. */
   gst_audio_encoder_set_frame_samples_min (enc, BRENVO_FRAME_SAMPLES);
   gst_audio_encoder_set_frame_samples_max (enc, BRENVO_FRAME_SAMPLES);
-  gst_audio_encoder_set_frame_max (enc, 0);
+  gst_audio_encoder_set_frame_max (enc, 1);
   gst_audio_encoder_set_latency (enc, GST_BRENVO_FRAME_DURATION, GST_BRENVO_FRAME_DURATION);
 
   tags = gst_tag_list_new (GST_TAG_NOMINAL_BITRATE, 8000, GST_TAG_MINIMUM_BITRATE, 8000,

@@ -65,7 +65,8 @@ TEST_F(BrenvoEnc, BufferSizesDoNotChangeTheFrames) {
         SCOPED_TRACE("first buffer size " + std::to_string(sizes[0]));
         const std::vector<OutBuffer> out = encode(n, sizes);
         EXPECT_EQ(bytes_of(out), want);
-        for (const OutBuffer& b : out) EXPECT_EQ(b.bytes.size() % BRENVO_FRAME_BYTES, 0u);
+        // One frame a buffer: what payloaders gather into packets.
+        for (const OutBuffer& b : out) EXPECT_EQ(b.bytes.size(), size_t(BRENVO_FRAME_BYTES));
     }
 }
 
