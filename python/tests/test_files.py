@@ -88,3 +88,19 @@ def test_unwritable_output_and_bad_settings(wav, tmp_path):
     with pytest.raises(ValueError, match="between 0 and 100 percent"):
         brenvo.roundtrip_file(wav, tmp_path / "x.wav", loss=-1)
     assert not (tmp_path / "x.wav").exists()
+
+
+@pytest.mark.parametrize("container, subtype", [("WAV", "PCM_16"), ("WAV", "FLOAT"), ("WAV", "DOUBLE"),
+                                                ("AU", "FLOAT"), ("AIFF", "FLOAT"), ("FLAC", "PCM_24")])
+def test_every_format_keeps_the_level(wav, tmp_path, container, subtype):
+    """The output is in the input's format: a float file holds each 16-bit
+    sample / 32768, the samples the in-memory channel gives."""
+    x, rate = soundfile.read(wav, dtype="int16")
+    source, target = tmp_path / f"in.{container.lower()}", tmp_path / f"out.{container.lower()}"
+    # Float files get the samples / 32768 (libsndfile would store int16 values as they are).
+    soundfile.write(source, x / 32768 if subtype in ("FLOAT", "DOUBLE") else x, rate, format=container,
+                    subtype=subtype)
+    brenvo.roundtrip_file(source, target, loss=5, seed=4)
+    y, _ = soundfile.read(target, dtype="float64")
+    assert soundfile.info(target).subtype == subtype
+    np.testing.assert_array_equal(y, brenvo.roundtrip(x, rate, loss=5, seed=4) / 32768)
