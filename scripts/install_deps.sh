@@ -22,7 +22,7 @@ packages_of() {
     ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
     cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
     python) echo python3-dev python3-numpy python3-pybind11 pybind11-dev python3-setuptools python3-wheel \
-      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile ;;
+      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile python3-psutil ;;
     *)
       echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python)" >&2
       return 1
