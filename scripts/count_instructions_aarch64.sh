@@ -24,6 +24,7 @@
 #   ("enc dec" by default; "enc" or "dec" for one side; the decoder's input is
 #   always made by the encoder at the same level).
 set -euo pipefail
+shopt -s inherit_errexit  # a failed count inside $(...) stops the script
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-count-aarch64}
 speech=${SPEECH_DIR:-/usr/share/codec2/raw}

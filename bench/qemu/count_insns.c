@@ -11,7 +11,7 @@
  * so the few types and functions used here are declared below as that
  * version defines them.
  *
- * Load: qemu-aarch64 -plugin count_insns.so[,out=FILE][,functions=on] PROGRAM...
+ * Load: qemu-aarch64 -plugin count_insns.so[,out=FILE][,functions=on|off] PROGRAM...
  * Prints "instructions N" and with functions=on a line "function N NAME" for
  * each function that ran (NAME as the symbol table has it, "?" outside it),
  * to FILE, or to standard error without out=. The counters are added to
@@ -100,10 +100,10 @@ EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const struct qemu_info_t *in
     for (int i = 0; i < argc; i++) {
         if (strncmp(argv[i], "out=", 4) == 0 && strlen(argv[i] + 4) < sizeof out_path) {
             strcpy(out_path, argv[i] + 4);
-        } else if (strcmp(argv[i], "functions=on") == 0) {
-            by_function = 1;
+        } else if (strcmp(argv[i], "functions=on") == 0 || strcmp(argv[i], "functions=off") == 0) {
+            by_function = strcmp(argv[i], "functions=on") == 0;
         } else {
-            fprintf(stderr, "count_insns: unknown argument %s (out=FILE, functions=on)\n", argv[i]);
+            fprintf(stderr, "count_insns: unknown argument %s (out=FILE, functions=on|off)\n", argv[i]);
             return -1;
         }
     }
