@@ -50,7 +50,7 @@ PlayoutBuffer::PlayoutBuffer(const BrenvoRtpPlayoutConfig& c)
       capacity_(frames_of_ms(adaptive_ ? c.max_delay_ms : c.delay_ms) + std::min(max_gap_frames_, kRingGapFrames) +
                 2 * BRENVO_RTP_MAX_FRAMES + 4),
       slots_(static_cast<std::size_t>(capacity_)),
-      intake_(c.payload_type, counts_),
+      intake_(counts_),
       current_delay_us_(delay_us_) {}
 
 int PlayoutBuffer::push(const unsigned char* data, std::size_t size, std::int64_t arrival_us) {
@@ -74,7 +74,12 @@ std::int64_t PlayoutBuffer::silent_gap(std::int64_t arrival_us) const {
 
 std::int64_t PlayoutBuffer::append_run(std::int64_t frames, bool silent) {
     const std::int64_t v = std::max(p_, h_ + 1);
-    if (silent) transits_.clear();  // transits of another timeline say nothing of this one
+    if (silent) {
+        transits_.clear();  // transits of another timeline say nothing of this one
+        // By arrival, one empty frame time before the new timeline: reaching
+        // it ends the talkspurt, so the new one starts with its own delay.
+        if (mode_ == BRENVO_RTP_BY_ARRIVAL) return v + 1;
+    }
     if (frames <= 0 || v - p_ >= capacity_) return v;
     Slot& slot = at(v);
     slot = Slot();
@@ -113,15 +118,19 @@ std::int64_t PlayoutBuffer::position(const BrenvoRtpPacket& packet, int frames, 
     }
     const std::int64_t front = std::max(p_, h_ + 1);
     if (v <= front) return v;
-    // Ahead of every frame known. By arrival, between talkspurts with
-    // nothing buffered, P simply waits there.
+    // Ahead of every frame known: more than max_gap ahead, a new timeline,
+    // unless the arrival times say that so much time did pass (a long DTX
+    // silence, an outage).
+    const std::int64_t elapsed = (arrival_us - last_arrival_us_) / kFrameUs;
+    const std::int64_t disagreement = v - ref_v_ > elapsed ? v - ref_v_ - elapsed : elapsed - (v - ref_v_);
+    if (v - front > max_gap_frames_ && disagreement > max_gap_frames_) {
+        talkspurt_start = true;
+        return append_run(silent_gap(arrival_us), true);
+    }
+    // By arrival, between talkspurts with nothing buffered, P simply waits there.
     if (mode_ == BRENVO_RTP_BY_ARRIVAL && silent_ && h_ < p_) {
         p_ = v;
         return v;
-    }
-    if (v - front > max_gap_frames_) {
-        talkspurt_start = true;
-        return append_run(silent_gap(arrival_us), true);
     }
     if (last - p_ < capacity_) return v;
     return append_run(v - front, false);
@@ -203,6 +212,9 @@ int PlayoutBuffer::pull_by_arrival(std::int64_t now_us, BrenvoRtpDecision& decis
 
 int PlayoutBuffer::pull_by_timestamp(BrenvoRtpDecision& decision) {
     if (!anchored_) return finished_ ? BRENVO_RTP_END : BRENVO_RTP_NOT_READY;
+    // The first frame waits out the window too: a packet reordered before
+    // the first one would otherwise be late.
+    if (!started_ && !finished_ && h_ - p_ < window_frames_) return BRENVO_RTP_NOT_READY;
     if (at(p_).kind == Slot::kEmpty) {
         if (p_ > h_) return finished_ ? BRENVO_RTP_END : BRENVO_RTP_NOT_READY;
         // A later frame is known; wait while a reordered packet may still fill this one.

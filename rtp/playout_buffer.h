@@ -68,7 +68,7 @@ private:
     // time since the last packet's frames ended, by the arrival times.
     std::int64_t silent_gap(std::int64_t arrival_us) const;
     // A run slot after the frames known, for `frames` frame times, and the
-    // position after it; a new timeline when `silent`.
+    // position after it; for a new timeline when `silent`.
     std::int64_t append_run(std::int64_t frames, bool silent);
     int place(const unsigned char* payload, const BrenvoRtpPacket& packet, int frames, std::int64_t v,
               bool talkspurt_start, std::int64_t arrival_us);

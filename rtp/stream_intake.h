@@ -20,7 +20,7 @@ class StreamIntake {
 public:
     // Counts into the counters of `counts` (packets, malformed, duplicates
     // ...), which the owner shares with its own.
-    StreamIntake(int payload_type, BrenvoRtpStats& counts) : payload_type_(payload_type), counts_(counts) {}
+    explicit StreamIntake(BrenvoRtpStats& counts) : counts_(counts) {}
 
     struct Verdict {
         int status;            // BRENVO_RTP_OK when the frames are to be played, else why not
@@ -28,8 +28,9 @@ public:
         bool talkspurt_start;  // it begins a talkspurt
     };
 
-    // One packet: the status the parser gave it (OK, OTHER_PAYLOAD_TYPE,
-    // RTCP or a malformed code), the packet and its arrival time.
+    // One packet: the status the parser gave it for the stream's payload
+    // type (OK, OTHER_PAYLOAD_TYPE, RTCP or a malformed code), the packet
+    // and its arrival time.
     Verdict take(int parse_status, const BrenvoRtpPacket& packet, std::int64_t arrival_us);
 
     // Writes the source, sequence and jitter fields of the statistics and
@@ -39,7 +40,6 @@ public:
 private:
     void start_source(const BrenvoRtpPacket& packet);
 
-    int payload_type_;
     bool have_source_ = false;
     std::uint32_t ssrc_ = 0;
     SequenceTracker sequence_;
