@@ -303,7 +303,7 @@ BRENVO_API int Brenvo_rtp_init_playout(const BrenvoRtpPlayoutConfig* config, uns
 
 /* Gives the buffer one packet as received, with its arrival time in
  * microseconds on any clock that does not jump (a capture's times, a
- * monotonic clock). Returns BRENVO_RTP_OK when its frames are in the
+ * monotonic clock; times beyond +-2^60 are taken as those). Returns BRENVO_RTP_OK when its frames are in the
  * buffer, else what became of it (a malformed code, BRENVO_RTP_RTCP,
  * BRENVO_RTP_OTHER_PAYLOAD_TYPE, BRENVO_RTP_DUPLICATE, BRENVO_RTP_LATE,
  * BRENVO_RTP_SEQUENCE_JUMP, BRENVO_RTP_OVERFLOW: counted, never an error),

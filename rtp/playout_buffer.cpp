@@ -18,6 +18,13 @@ constexpr std::int64_t kRingGapFrames = 1000;
 
 std::int64_t frames_of_ms(unsigned ms) { return (static_cast<std::int64_t>(ms) + 9) / 10; }
 
+// Times are taken within +-2^60 us (36,000 years), so that no difference or
+// sum of them and of the delays overflows.
+std::int64_t clamp_time(std::int64_t us) {
+    constexpr std::int64_t kLimit = std::int64_t{1} << 60;
+    return std::clamp(us, -kLimit, kLimit);
+}
+
 // Rounds a timestamp difference to the nearest whole number of frame times,
 // halves up (for a sender whose timestamps are not multiples of 80 apart).
 std::int64_t frames_of_ticks(std::int64_t ticks) {
@@ -55,6 +62,7 @@ PlayoutBuffer::PlayoutBuffer(const BrenvoRtpPlayoutConfig& c)
 
 int PlayoutBuffer::push(const unsigned char* data, std::size_t size, std::int64_t arrival_us) {
     if (finished_) return BRENVO_RTP_ERR_FINISHED;
+    arrival_us = clamp_time(arrival_us);
     BrenvoRtpPacket packet;
     const int parsed = parse_packet(data, size, payload_type_, packet);
     const StreamIntake::Verdict verdict = intake_.take(parsed, packet, arrival_us);
@@ -178,7 +186,7 @@ int PlayoutBuffer::place(const unsigned char* payload, const BrenvoRtpPacket& pa
 
 int PlayoutBuffer::pull(std::int64_t now_us, BrenvoRtpDecision& decision) {
     decision = BrenvoRtpDecision{};
-    return mode_ == BRENVO_RTP_BY_ARRIVAL ? pull_by_arrival(now_us, decision) : pull_by_timestamp(decision);
+    return mode_ == BRENVO_RTP_BY_ARRIVAL ? pull_by_arrival(clamp_time(now_us), decision) : pull_by_timestamp(decision);
 }
 
 int PlayoutBuffer::pull_by_arrival(std::int64_t now_us, BrenvoRtpDecision& decision) {

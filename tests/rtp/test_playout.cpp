@@ -3,6 +3,7 @@
 // changes, the reordering window by timestamp, and a full buffer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -264,4 +265,32 @@ TEST(Playout, LongDtxSilenceKeepsTheTimeline) {
     EXPECT_EQ(live.stats.delay_ms, 50u);  // packet 2's 50 ms, still in the window
     EXPECT_EQ(live.stats.late, 1u);           // in the first talkspurt, at 30 ms
     EXPECT_EQ(live.stats.played_speech, 14u);
+}
+
+// Arrival times and clocks at the ends of the int64 range, in both modes:
+// decisions as ever, and nothing overflows (the sanitizer builds watch).
+TEST(Playout, ExtremeTimesAreSafe) {
+    for (int mode : {BRENVO_RTP_BY_ARRIVAL, BRENVO_RTP_BY_TIMESTAMP}) {
+        BrenvoRtpPlayoutConfig c = brenvo_test::playout_config(mode);
+        c.adaptive = mode == BRENVO_RTP_BY_ARRIVAL;
+        unsigned long h = 0;
+        ASSERT_EQ(Brenvo_rtp_init_playout(&c, &h), BRENVO_RTP_OK);
+        const std::int64_t times[] = {INT64_MAX, INT64_MIN, 0, INT64_MAX, INT64_MAX - 1, INT64_MIN + 1};
+        BrenvoRtpDecision d;
+        int k = 0;
+        for (std::int64_t t : times) {
+            const Arrival x = arrival(static_cast<std::uint16_t>(k), 160u * static_cast<std::uint32_t>(k), t, k == 0);
+            k++;
+            const int status = Brenvo_rtp_playout_push(h, x.bytes.data(), x.bytes.size(), t);
+            EXPECT_TRUE(status == BRENVO_RTP_OK || status == BRENVO_RTP_LATE) << status;
+            for (std::int64_t now : {INT64_MIN, t, INT64_MAX}) {
+                const int pulled = Brenvo_rtp_playout_pull(h, now, &d);
+                EXPECT_TRUE(pulled == BRENVO_RTP_OK || pulled == BRENVO_RTP_NOT_READY) << pulled;
+            }
+        }
+        BrenvoRtpStats s;
+        ASSERT_EQ(Brenvo_rtp_playout_stats(h, &s), BRENVO_RTP_OK);
+        EXPECT_EQ(s.packets, 6u);
+        EXPECT_EQ(Brenvo_rtp_release_playout(h), BRENVO_RTP_OK);
+    }
 }
