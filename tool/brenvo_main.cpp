@@ -1,16 +1,19 @@
 // brenvo: the everyday tool. Encodes audio of any common format, rate and
 // channel count into frames, decodes frames into raw PCM or WAV, and runs
-// audio through a simulated telephone channel; "-" is standard input or
+// audio through a simulated telephone channel, and carries it as RTP
+// (brenvo rtp); "-" is standard input or
 // output; messages go to standard error. brenvo --help tells the rest.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "brenvo_command_line.h"
 #include "brenvo_run.h"
 #include "console.h"
 #include "output_file.h"
+#include "rtp_command.h"
 #include "standard_descriptors.h"
 #include "temporary_files.h"
 
@@ -18,6 +21,8 @@ int main(int argc, char* argv[]) {
     brenvo::fileio::open_closed_standard_descriptors();
     brenvo::fileio::remove_temporaries_on_signals();
     brenvo::fileio::divert_text_when_data_takes_standard_output();
+
+    if (argc >= 2 && std::strcmp(argv[1], "rtp") == 0) return brenvo_tool::run_rtp_command(argc - 1, argv + 1);
 
     brenvo_tool::CommandLine line;
     std::string message;

@@ -11,11 +11,11 @@
 #include <exception>
 #include <map>
 #include <new>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "file_formats.h"
+#include "option_values.h"
 
 namespace brenvo_tool {
 
@@ -37,12 +37,6 @@ struct Job {
     std::atomic<bool> cut_short{false};  // coded, but the input held less than it promised
 };
 
-std::string format_number(double x) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", x);
-    return buf;
-}
-
 // The output of in in batch mode: DIR/ plus its name with the extension of
 // what the command writes.
 std::string batch_output(const CommandLine& line, const std::string& in) {
@@ -56,13 +50,6 @@ std::string batch_output(const CommandLine& line, const std::string& in) {
         case Command::Roundtrip: file = name; break;
     }
     return line.output_dir + "/" + file;
-}
-
-std::string loss_description(const audio::LossSettings& loss) {
-    std::string s = "frame loss " + format_number(loss.loss_percent) + " %";
-    s += loss.mean_burst > 0 ? " in bursts of " + format_number(loss.mean_burst) + " frames on average"
-                             : ", independent";
-    return s + ", seed " + std::to_string(loss.seed);
 }
 
 class Runner {
@@ -101,10 +88,7 @@ void Runner::prepare() {
     // Without --seed every run loses other frames: a seed is drawn here and
     // reported, so that a run can be repeated. Input i takes seed + i.
     seed_ = line_.roundtrip.loss.seed;
-    if (line_.command == Command::Roundtrip && !line_.seed_given) {
-        std::random_device random;
-        seed_ = static_cast<std::uint64_t>(random()) << 32 | random();
-    }
+    if (line_.command == Command::Roundtrip && !line_.seed_given) seed_ = random_seed();
 }
 
 void Runner::code(Job& job, std::uint64_t seed) {
@@ -204,7 +188,7 @@ int Runner::run() {
     if (line_.command == Command::Roundtrip && line_.roundtrip.loss.loss_percent > 0 && !line_.quiet) {
         audio::LossSettings loss = line_.roundtrip.loss;
         loss.seed = seed_;
-        console_.message(loss_description(loss));
+        console_.message(loss_description(loss, "frame"));
     }
 
     const Clock::time_point start = Clock::now();

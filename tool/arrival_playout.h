@@ -1,0 +1,62 @@
+// RTP into audio as a phone plays it: a playout buffer by arrival, pulled on
+// a clock of 10 ms ticks that starts at the first packet's arrival, each
+// decision rendered through a decoder.
+//
+// Before a packet is pushed, every tick earlier than its arrival is pulled;
+// the tick at T decides the 10 ms from T on with what arrived by T. So the
+// samples depend only on the packets and their arrival times, never on
+// when the caller comes to them: a stream received live and the same
+// stream replayed from a capture with the same times give the same samples.
+// The silence before the first frame (the buffer's delay) is left out: the
+// audio starts with the stream.
+#ifndef BRENVO_TOOL_ARRIVAL_PLAYOUT_H
+#define BRENVO_TOOL_ARRIVAL_PLAYOUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "brenvo.hpp"
+#include "brenvo_rtp.hpp"
+
+namespace brenvo_tool {
+
+class ArrivalPlayout {
+public:
+    // config.mode must be BRENVO_RTP_BY_ARRIVAL. Throws std::invalid_argument
+    // for settings out of range, std::bad_alloc when memory runs out.
+    explicit ArrivalPlayout(const brenvo::rtp::PlayoutConfig& config);
+
+    // Plays the ticks before arrival_us into out (appended), then pushes
+    // the datagram; returns what became of it (brenvo_rtp.h's status).
+    int push(const unsigned char* data, std::size_t size, std::int64_t arrival_us, std::vector<std::int16_t>& out);
+
+    // No more packets: what is buffered plays out into out.
+    void finish(std::vector<std::int16_t>& out);
+
+    brenvo::rtp::Stats stats() const { return buffer_.stats(); }
+
+    // The frames of audio put out, by kind; none before the stream's first.
+    struct Played {
+        std::uint64_t speech = 0, lost = 0, silence = 0;
+    };
+    const Played& played() const { return played_; }
+
+    // Whether a frame has been played (the audio has started).
+    bool started() const { return started_; }
+
+private:
+    void pull(std::vector<std::int16_t>& out);  // the next tick
+
+    brenvo::rtp::PlayoutBuffer buffer_;
+    brenvo::Decoder decoder_;
+    bool clock_set_ = false;
+    std::int64_t clock_us_ = 0;  // the next tick
+    bool started_ = false;
+    bool ended_ = false;
+    Played played_;
+};
+
+}  // namespace brenvo_tool
+
+#endif
