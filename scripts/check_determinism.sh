@@ -2,6 +2,8 @@
 # Builds the project with each compiler and optimisation level given, warnings
 # as errors, and runs the whole test suite in each build, the golden tests
 # included: the coded bits must not depend on the compiler or its optimiser.
+# The real-time RTP tests (label realtime), which check sockets and timing,
+# not the arithmetic, are left out.
 # Usage: check_determinism.sh [COMPILER:LEVEL ...]   (default: g++ and clang++ at O0 and O3)
 # Build directories: build-<compiler>-<level>.
 set -euo pipefail
@@ -26,5 +28,5 @@ for combo in $combos; do
     echo "$cxx -$level: build FAILED"
     exit 1
   fi
-  ctest --test-dir "$dir" -j2 --output-on-failure | tail -n 3
+  ctest --test-dir "$dir" -j2 --output-on-failure -LE realtime | tail -n 3
 done

@@ -11,7 +11,7 @@
 # WebAssembly npm package in web/ and its listening page's browser tests;
 # Node 20 and npm come with the machine), gstreamer (the GStreamer
 # plugin and its tests: GStreamer core, plugins base and good,
-# nothing else).
+# nothing else), rtp (the peers of the RTP tests: tcpdump, tcpreplay).
 # As root, missing packages are installed
 # with apt-get; otherwise the one apt-get line to run is printed and the
 # script fails. Off Debian (no dpkg) it only lists what the job needs.
@@ -34,8 +34,10 @@ packages_of() {
     # codec of this kind.
     gstreamer) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
       gstreamer1.0-plugins-good gstreamer1.0-tools ;;
+    # The real network peers of the RTP tests; neither pulls in a codec.
+    rtp) echo tcpdump tcpreplay ;;
     *)
-      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web gstreamer)" >&2
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web gstreamer rtp)" >&2
       return 1
       ;;
   esac
