@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <set>
@@ -287,6 +288,27 @@ TEST_F(RtpReceive, CtrlCCompletesTheFileOfWhatWasReceived) {
     EXPECT_NE(run.out.find("interrupted"), std::string::npos) << run.out;
     expect_samples(dir_.path("out.wav"), expected_playout(clip.frames, 2, std::vector<bool>(25)), run.out);
 }
+
+// A sender in real time, a receiver told to take 0.4 s: it stops while the
+// sender goes on, with the start of the stream in its file.
+TEST_F(RtpReceive, DurationTakesThePacketsOfThatLongFromTheFirst) {
+    const SpeechClip clip = speech_clip(120);
+    write_samples(dir_.path("speech.raw"), clip.pcm);
+    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--duration", "0.4", "127.0.0.1:0", dir_.path("out.wav")});
+    const int port = listening_port(receiver, kTimeoutMs);
+    ASSERT_NE(port, 0) << receiver.output();
+    BackgroundTool sender(BRENVO_TOOL, {"rtp", "send", dir_.path("speech.raw"), "127.0.0.1:" + std::to_string(port)});
+    const ToolRun run = receiver.finish(kTimeoutMs);
+    ASSERT_EQ(run.exit_code, 0) << run.out;
+    Audio got;
+    ASSERT_TRUE(read_audio(dir_.path("out.wav"), got));
+    // 20 packets of 20 ms come in the first 0.4 s; on a loaded machine a
+    // late first packet lets a few more in, a sender held back fewer.
+    EXPECT_LE(got.samples.size(), 60u * 80) << run.out;
+    EXPECT_GE(got.samples.size(), 20u * 80) << run.out;
+    const std::vector<short> all = expected_playout(clip.frames, 2, std::vector<bool>(60));
+    EXPECT_TRUE(std::equal(got.samples.begin(), got.samples.end(), all.begin())) << "not the stream's start";
+}  // the sender, still sending, is stopped here
 
 // The second interruption comes before the program can run on after the
 // first: stopped, it is sent SIGINT and then SIGTERM, and continued.
