@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 
 #include "handle_coding.h"
 #include "speech_corpus.h"
@@ -60,17 +60,29 @@ std::size_t longest_drop_run(const std::vector<bool>& dropped) {
 }
 
 int listening_port(BackgroundTool& receiver, int timeout_ms) {
-    const std::regex line("listening on (\\S+):([0-9]+)\n");
-    std::smatch m;
-    const bool said = receiver.wait_until([&](const std::string& out) { return std::regex_search(out, m, line); },
-                                          timeout_ms);
-    return said ? std::atoi(m[2].str().c_str()) : 0;
+    // The whole line, up to its newline: the port may come in pieces.
+    const std::string said = "listening on ";
+    const auto line_end = [&](const std::string& out) {
+        const std::size_t at = out.find(said);
+        return at == std::string::npos ? std::string::npos : out.find('\n', at);
+    };
+    if (!receiver.wait_until([&](const std::string& out) { return line_end(out) != std::string::npos; }, timeout_ms))
+        return 0;
+    const std::string& out = receiver.output();
+    const std::size_t colon = out.rfind(':', line_end(out));
+    return std::atoi(out.c_str() + colon + 1);
 }
 
 long long reported(const std::string& text, const std::string& key) {
-    std::smatch m;
-    if (!std::regex_search(text, m, std::regex("\\b" + key + " (-?[0-9]+)"))) return -1;
-    return std::atoll(m[1].str().c_str());
+    // key as a word of its own, followed by a space and a number.
+    for (std::size_t at = text.find(key + " "); at != std::string::npos; at = text.find(key + " ", at + 1)) {
+        if (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))) continue;
+        const char* number = text.c_str() + at + key.size() + 1;
+        char* end = nullptr;
+        const long long value = std::strtoll(number, &end, 10);
+        if (end != number) return value;
+    }
+    return -1;
 }
 
 }  // namespace tool_test
