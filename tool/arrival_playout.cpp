@@ -10,17 +10,22 @@ constexpr std::int64_t kTickUs = 10000;
 
 }  // namespace
 
-ArrivalPlayout::ArrivalPlayout(const brenvo::rtp::PlayoutConfig& config) : buffer_(config) {
+ArrivalPlayout::ArrivalPlayout(const brenvo::rtp::PlayoutConfig& config)
+    : buffer_(config), payload_type_(config.payload_type) {
     if (config.mode != BRENVO_RTP_BY_ARRIVAL) throw std::invalid_argument("ArrivalPlayout: a playout by arrival");
 }
 
 int ArrivalPlayout::push(const unsigned char* data, std::size_t size, std::int64_t arrival_us,
                          std::vector<std::int16_t>& out) {
     if (!clock_set_) {
+        // The clock starts with the stream: RTCP, other payload types and
+        // damaged packets before its first packet only count.
+        brenvo::rtp::Packet packet;
+        clock_set_ = brenvo::rtp::parse(brenvo::View<const unsigned char>(data, size), packet, payload_type_) ==
+                     BRENVO_RTP_OK;
         clock_us_ = arrival_us;
-        clock_set_ = true;
     }
-    while (clock_us_ < arrival_us) pull(out);
+    while (clock_set_ && clock_us_ < arrival_us) pull(out);
     return buffer_.push(brenvo::View<const unsigned char>(data, size), arrival_us);
 }
 

@@ -1,6 +1,7 @@
 // RTP into audio as a phone plays it: a playout buffer by arrival, pulled on
-// a clock of 10 ms ticks that starts at the first packet's arrival, each
-// decision rendered through a decoder.
+// a clock of 10 ms ticks that starts at the arrival of the stream's first
+// packet (of the payload type, well-formed), each decision rendered through
+// a decoder.
 //
 // Before a packet is pushed, every tick earlier than its arrival is pulled;
 // the tick at T decides the 10 ms from T on with what arrived by T. So the
@@ -49,6 +50,7 @@ private:
     void pull(std::vector<std::int16_t>& out);  // the next tick
 
     brenvo::rtp::PlayoutBuffer buffer_;
+    const int payload_type_;
     brenvo::Decoder decoder_;
     bool clock_set_ = false;
     std::int64_t clock_us_ = 0;  // the next tick

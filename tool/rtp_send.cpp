@@ -246,8 +246,8 @@ bool Sender::run(FrameSource& source) {
             if (size == 0) continue;
             if (!send(packet, size, packet_start)) return false;
             packet_start = frames_;
+            if (!line_.quiet) show_progress(source.total_frames());
         }
-        if (!line_.quiet) show_progress(source.total_frames());
     }
     if (const std::size_t size = packetizer_.flush(packet); size > 0 && !send(packet, size, packet_start)) return false;
     console_.clear_progress();
