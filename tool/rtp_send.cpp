@@ -112,7 +112,8 @@ Parse parse(int argc, char* argv[], SendLine& line, std::string& message) {
                 break;
             case kSsrc:
                 errno = 0;
-                ssrc = std::strtoull(optarg, &end, 0);
+                // Decimal, or hexadecimal after 0x (a leading 0 is no octal here).
+                ssrc = std::strtoull(optarg, &end, optarg[0] == '0' && (optarg[1] == 'x' || optarg[1] == 'X') ? 16 : 10);
                 if (errno != 0 || end == optarg || *end != '\0' || optarg[0] == '-' || ssrc > 0xFFFFFFFFull) {
                     message = "--ssrc needs a number from 0 to 4294967295 (or 0x hexadecimal), not '" +
                               std::string(optarg) + "'";

@@ -369,6 +369,7 @@ TEST(RtpToolUsage, BadCommandLinesAreRefusedWithExitTwoAndAReason) {
         {{"rtp", "send", "--ptime", "25", "x.raw", "127.0.0.1:5004"}, "--ptime needs 10 to 200 ms"},
         {{"rtp", "send", "--ptime", "210", "x.raw", "127.0.0.1:5004"}, "--ptime needs 10 to 200 ms"},
         {{"rtp", "send", "--ssrc", "4294967296", "x.raw", "127.0.0.1:5004"}, "--ssrc needs"},
+        {{"rtp", "send", "--ssrc", "0x", "x.raw", "127.0.0.1:5004"}, "--ssrc needs"},
         {{"rtp", "send", "--burst", "2", "x.raw", "127.0.0.1:5004"}, "--burst needs --loss"},
         {{"rtp", "send", "--loss", "90", "--burst", "2", "x.raw", "127.0.0.1:5004"}, "can be at most"},
         {{"rtp", "send", "--raw", "--frames", "x.raw", "127.0.0.1:5004"}, "--raw and --frames"},
