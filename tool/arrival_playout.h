@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "brenvo.hpp"
@@ -24,16 +25,22 @@ namespace brenvo_tool {
 
 class ArrivalPlayout {
 public:
+    // Where the samples go, in blocks of whole frames (at most kBlockFrames),
+    // so that a long silence caught up at once takes no more memory.
+    using Sink = std::function<void(const std::int16_t* samples, std::size_t n)>;
+    static constexpr std::size_t kBlockFrames = 500;
+
     // config.mode must be BRENVO_RTP_BY_ARRIVAL. Throws std::invalid_argument
-    // for settings out of range, std::bad_alloc when memory runs out.
-    explicit ArrivalPlayout(const brenvo::rtp::PlayoutConfig& config);
+    // for settings out of range, std::bad_alloc when memory runs out. What
+    // the sink throws comes out of push and finish.
+    ArrivalPlayout(const brenvo::rtp::PlayoutConfig& config, Sink sink);
 
-    // Plays the ticks before arrival_us into out (appended), then pushes
-    // the datagram; returns what became of it (brenvo_rtp.h's status).
-    int push(const unsigned char* data, std::size_t size, std::int64_t arrival_us, std::vector<std::int16_t>& out);
+    // Plays the ticks before arrival_us into the sink, then pushes the
+    // datagram; returns what became of it (brenvo_rtp.h's status).
+    int push(const unsigned char* data, std::size_t size, std::int64_t arrival_us);
 
-    // No more packets: what is buffered plays out into out.
-    void finish(std::vector<std::int16_t>& out);
+    // No more packets: what is buffered plays out.
+    void finish();
 
     brenvo::rtp::Stats stats() const { return buffer_.stats(); }
 
@@ -47,10 +54,13 @@ public:
     bool started() const { return started_; }
 
 private:
-    void pull(std::vector<std::int16_t>& out);  // the next tick
+    void pull();   // the next tick
+    void flush();  // the samples held, to the sink
 
     brenvo::rtp::PlayoutBuffer buffer_;
     const int payload_type_;
+    Sink sink_;
+    std::vector<std::int16_t> block_;
     brenvo::Decoder decoder_;
     bool clock_set_ = false;
     std::int64_t clock_us_ = 0;  // the next tick

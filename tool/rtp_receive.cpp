@@ -154,7 +154,9 @@ std::string seconds_text(double seconds) {
 
 class Receiver {
 public:
-    Receiver(const ReceiveLine& line, Console& console) : line_(line), console_(console), playout_(line.playout) {}
+    Receiver(const ReceiveLine& line, Console& console)
+        : line_(line), console_(console),
+          playout_(line.playout, [this](const std::int16_t* samples, std::size_t n) { write(samples, n); }) {}
 
     // Returns the exit status.
     int run();
@@ -163,7 +165,7 @@ private:
     // Takes every datagram waiting; false once the duration is over.
     bool drain();
     bool take(const Datagram& datagram);
-    void write(std::vector<std::int16_t>& samples);
+    void write(const std::int16_t* samples, std::size_t n);
     void show_progress();
     void report();
     std::string nothing_came() const;
@@ -174,7 +176,6 @@ private:
     ArrivalPlayout playout_;
     std::unique_ptr<brenvo::audio::SoundOutput> output_;
     std::vector<unsigned char> buffer_ = std::vector<unsigned char>(65536);
-    std::vector<std::int16_t> samples_;
     std::uint64_t samples_written_ = 0;
     std::int64_t start_us_ = 0, first_us_ = -1, last_us_ = -1, last_progress_us_ = 0;
     std::uint64_t datagrams_ = 0;
@@ -183,11 +184,9 @@ private:
     std::set<int> other_payload_types_;
 };
 
-void Receiver::write(std::vector<std::int16_t>& samples) {
-    if (samples.empty()) return;
-    output_->write(samples.data(), samples.size());
-    samples_written_ += samples.size();
-    samples.clear();
+void Receiver::write(const std::int16_t* samples, std::size_t n) {
+    output_->write(samples, n);
+    samples_written_ += n;
 }
 
 bool Receiver::take(const Datagram& d) {
@@ -198,9 +197,8 @@ bool Receiver::take(const Datagram& d) {
     const std::string sender = endpoint_text(d.from);
     if (senders_.size() < 16 && senders_.insert(sender).second && first_sender_.empty()) first_sender_ = sender;
     const std::size_t size = std::min(d.size, buffer_.size());
-    const int status = playout_.push(buffer_.data(), size, d.arrival_us, samples_);
+    const int status = playout_.push(buffer_.data(), size, d.arrival_us);
     if (status == BRENVO_RTP_OTHER_PAYLOAD_TYPE && size >= 2) other_payload_types_.insert(buffer_[1] & 0x7f);
-    write(samples_);
     return true;
 }
 
@@ -303,8 +301,7 @@ int Receiver::run() {
     // if this program had not come to it yet (Ctrl-C while it waited).
     if (more) drain();
     console_.clear_progress();
-    playout_.finish(samples_);
-    write(samples_);
+    playout_.finish();
     if (!playout_.started()) {
         console_.message(nothing_came());
         return 1;
