@@ -18,13 +18,24 @@ std::string number(double x) {
 
 }  // namespace
 
-double next_uniform(std::uint64_t& state) {
+std::uint64_t next_splitmix64(std::uint64_t& state) {
     state += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
+    return z ^ (z >> 31);
+}
+
+double next_uniform(std::uint64_t& state) { return static_cast<double>(next_splitmix64(state) >> 11) * 0x1.0p-53; }
+
+std::uint64_t file_seed(std::uint64_t run_seed, const std::string& relative_path) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
+    for (const char c : relative_path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ull;
+    }
+    std::uint64_t state = run_seed ^ hash;
+    return next_splitmix64(state);
 }
 
 std::string loss_settings_problem(const LossSettings& s) {

@@ -8,7 +8,8 @@
 
 namespace brenvo::audio {
 
-SoundOutput::SoundOutput(const std::string& path, int format, int rate) : data_(path) {
+SoundOutput::SoundOutput(const std::string& path, int format, int rate, fileio::Existing existing)
+    : data_(path, existing) {
     if (format == 0) return;
     SF_INFO info = {};
     info.samplerate = rate;
