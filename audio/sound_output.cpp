@@ -25,8 +25,8 @@ SoundOutput::SoundOutput(const std::string& path, int format, int rate, fileio::
         sndfile_ = memory_->open(SFM_WRITE, &info);
     }
     if (sndfile_ == nullptr) throw Error(data_.name() + ": cannot write audio: " + sf_strerror(nullptr));
-    // 16-bit samples go into float and double files as sample / 32768, the
-    // scale readers expect; unscaled they would be written as they are.
+    // Float and double files hold full scale as 1.0: each 16-bit sample s is
+    // written as s / 32768 (exact in both), not as its integer value.
     sf_command(sndfile_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
 }
 

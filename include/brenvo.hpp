@@ -19,7 +19,10 @@
 //   std::invalid_argument  input that is not whole frames, output too small for
 //                          it, or a null pointer with a non-zero count (all
 //                          checked before anything is coded or written);
-//   std::logic_error       a call on a moved-from object.
+//   std::logic_error       a call on a moved-from object, or one that the C
+//                          library refused (its handle was released through
+//                          brenvo.h behind the object's back); the frames
+//                          before the refused one are coded.
 // Moves, destructors, handle() and version() never throw.
 #ifndef BRENVO_HPP
 #define BRENVO_HPP
@@ -127,6 +130,14 @@ protected:
         if (handle_ == 0) throw std::logic_error(std::string("brenvo::") + cls + ": used after it was moved from");
     }
 
+    // A C call returns 0 only for a handle it does not know (the wrapper's
+    // own checks rule out the other causes).
+    static void check_done(int done, const char* cls) {
+        if (done == 0)
+            throw std::logic_error(std::string("brenvo::") + cls +
+                                   ": the library refused the handle (was it released through brenvo.h?)");
+    }
+
     // Codes the whole frames of `in` into `out`, one C call per frame, after
     // checking both; returns the number of frames.
     template <class In, class Out, class Call>
@@ -135,7 +146,7 @@ protected:
         const std::size_t n = whole_frames(in, in_unit);
         check_room(out, n, out_unit);
         for (std::size_t k = 0; k < n; k++)
-            call(handle_, in.data() + k * in_unit.per_frame, out.data() + k * out_unit.per_frame);
+            check_done(call(handle_, in.data() + k * in_unit.per_frame, out.data() + k * out_unit.per_frame), cls);
         return n;
     }
 
@@ -187,7 +198,8 @@ public:
     std::size_t conceal(View<short> samples) {
         check_live("Decoder");
         const std::size_t n = detail::whole_frames(samples, detail::kSamples);
-        for (std::size_t k = 0; k < n; k++) Brenvo_decoder_lost(handle_, samples.data() + k * frame_samples);
+        for (std::size_t k = 0; k < n; k++)
+            check_done(Brenvo_decoder_lost(handle_, samples.data() + k * frame_samples), "Decoder");
         return n;
     }
 };

@@ -8,7 +8,9 @@
 # ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu),
 # python (the Python binding, its tests and the Dask augmentation), web (the
 # WebAssembly npm package in web/ and its listening page's browser tests;
-# Node 20 and npm come with the machine).
+# Node 20 and npm come with the machine), gstreamer (the GStreamer
+# plugin and its tests: GStreamer core, plugins base and good,
+# nothing else).
 # As root, missing packages are installed
 # with apt-get; otherwise the one apt-get line to run is printed and the
 # script fails. Off Debian (no dpkg) it only lists what the job needs.
@@ -24,10 +26,14 @@ packages_of() {
     ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
     cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
     python) echo python3-dev python3-numpy python3-pybind11 pybind11-dev python3-setuptools python3-wheel \
-      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile ;;
+      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile python3-psutil ;;
     web) echo emscripten chromium fonts-liberation ;;
+    # Never -libav, -plugins-bad or -ugly here: some of those bring in another
+    # codec of this kind.
+    gstreamer) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
+      gstreamer1.0-plugins-good gstreamer1.0-tools ;;
     *)
-      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web)" >&2
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web gstreamer)" >&2
       return 1
       ;;
   esac

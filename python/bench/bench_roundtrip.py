@@ -11,7 +11,6 @@ figure per hour of processor time.
 """
 import argparse
 import concurrent.futures
-import logging
 import os
 import subprocess
 import sys
@@ -21,10 +20,10 @@ from pathlib import Path
 
 import numpy as np
 import soundfile
-from distributed import Client, LocalCluster
+from distributed import Client
 
 import brenvo
-from brenvo.augment import augment
+from brenvo.augment import augment, local_cluster
 
 RATE = 16000
 SETTINGS = {"loss": 5, "burst": 2}
@@ -80,8 +79,7 @@ def main() -> int:
 
         # The cluster augment() would start, made here so that the workers'
         # processor time can be read before and after.
-        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None,
-                          silence_logs=logging.ERROR) as cluster, Client(cluster) as client:
+        with local_cluster(args.workers) as cluster, Client(cluster) as client:
             cpu = sum(client.run(time.process_time).values())
             summary = augment(Path(tmp) / "in", Path(tmp) / "out", seed=0, scheduler=cluster.scheduler_address,
                               progress=False, **SETTINGS)

@@ -11,6 +11,9 @@ A telephone channel for any audio, e.g. for training data:
     y = brenvo.roundtrip(x, 16000, loss=5, burst=2, seed=7)
 
 Files (anything libsndfile reads): encode_file, decode_file, roundtrip_file.
+Their paths always name files ("-" is a file called "-", not standard
+input or output), and their reports pickle, so they run as Dask or
+process-pool tasks.
 A whole corpus on a Dask cluster: python -m brenvo.augment --help.
 
 Errors: TypeError for wrong element types, ValueError for wrong shapes,
@@ -78,7 +81,10 @@ def _seed(seed: Optional[int]) -> int:
 
 
 def _path(path: PathLike) -> bytes:
-    return os.fsencode(os.fspath(path))
+    # Paths name files: "-" is the file called "-" (the library underneath
+    # would take it as standard input or output, as the brenvo tool does).
+    name = os.fsencode(os.fspath(path))
+    return b"./-" if name == b"-" else name
 
 
 def roundtrip(

@@ -3,29 +3,39 @@
     python -m brenvo.augment IN_DIR OUT_DIR --loss 5 --burst 2 --seed 1
     python -m brenvo.augment IN_DIR OUT_DIR --loss 5 --scheduler tcp://host:8786
 
-Every audio file under IN_DIR (by its ending: .wav, .flac, ...) becomes the
-file of the same relative path under OUT_DIR, as `brenvo roundtrip` makes it:
-mono, in the input's format and rate, as long as the input and aligned with
-it. One Dask task per file, on a local cluster of worker processes or on the
-scheduler given (whose workers must see both folders at the same paths).
+Every audio file under IN_DIR (a regular file, or a symbolic link to one,
+by its ending: .wav, .flac, ...) becomes the file of the same relative path
+under OUT_DIR, as `brenvo roundtrip` makes it: mono, in the input's format
+and rate, as long as the input and aligned with it. Hidden files and folders
+are taken like the others. One Dask task per file, on a local cluster of
+worker processes (everything on 127.0.0.1, no dashboard unless --dashboard)
+or on the scheduler given (whose workers must see both folders at the same
+paths). Neither folder may be the other or inside it, by any name.
 
 A run can be stopped and started again: each output is written under a
 temporary name and renamed when complete, and files whose output exists are
-skipped. A file that fails is reported at the end and the others go on; the
-exit status is 1 when any failed.
+skipped. The seed and the loss settings are recorded in OUT_DIR/brenvo-augment.json
+before the first file is coded; a run into the same folder takes the seed
+from there and refuses other settings. A file that fails is reported at the
+end and the others go on; a folder that cannot be listed is a failure too.
+When the cluster has had no workers for --worker-timeout seconds, the run
+stops. The exit status is 1 when any file failed or was not coded.
 
 Losses are reproducible: the files are taken in the order of their relative
 paths, and the n-th (from 1) uses seed SEED + n - 1, as `brenvo roundtrip -o
-DIR --seed SEED` does for its n-th input. Without --seed a seed is drawn and
-reported.
+DIR --seed SEED` does for its n-th input. Without --seed a seed is drawn.
 """
 from __future__ import annotations
 
 import argparse
+import json
 import logging
 import os
+import re
 import secrets
+import stat
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 from typing import List, Optional, Sequence, Tuple
@@ -35,12 +45,39 @@ import numpy as np
 import brenvo
 from brenvo import _brenvo
 
+# The run's settings, in the output folder.
+RECORD_NAME = "brenvo-augment.json"
+
+# The name the library gives an output while it is written (fileio/output_file.h):
+# ".brenvo-", ten letters or digits, ".tmp".
+TEMPORARY_NAME = re.compile(r"\.brenvo-[A-Za-z0-9]{10}\.tmp")
+
+# How long a cluster may have no workers before the run gives up, seconds.
+DEFAULT_WORKER_TIMEOUT = 60.0
+
+
+class RunError(Exception):
+    """A run that cannot start: its record cannot be read or written."""
+
 
 @dataclass(frozen=True)
 class Job:
     source: str
     target: str
     seed: int
+
+
+@dataclass
+class Found:
+    """What the walk of the input folder found."""
+
+    jobs: List[Job] = field(default_factory=list)
+    hidden: int = 0  # of the jobs, hidden files or files in hidden folders
+    not_regular: List[str] = field(default_factory=list)  # "path (a FIFO)", ...
+    linked_folders: List[str] = field(default_factory=list)  # symbolic links to folders, not followed
+    temporaries: int = 0  # the library's unfinished outputs
+    unreadable: List[Tuple[str, str]] = field(default_factory=list)  # (path, reason): names that cannot be read
+    unlisted: List[Tuple[str, str]] = field(default_factory=list)  # (path, reason): folders that cannot be listed
 
 
 @dataclass
@@ -53,6 +90,14 @@ class Summary:
     audio_seconds: float = 0.0  # of the files coded
     wall_seconds: float = 0.0  # from the first task to the last
     seed: int = 0
+    record: str = ""  # where the seed is recorded ("" when nothing was to be coded)
+    hidden: int = 0
+    not_regular: List[str] = field(default_factory=list)
+    linked_folders: List[str] = field(default_factory=list)
+    temporaries: int = 0
+    unlisted: int = 0  # folders that could not be listed (among the failures)
+    not_coded: int = 0  # left when the cluster had no workers
+    worker_timeout: float = 0.0
     failures: List[Tuple[str, str]] = field(default_factory=list)
 
     @property
@@ -60,21 +105,164 @@ class Summary:
         """Audio time coded per wall time: a multiple of real time."""
         return self.audio_seconds / self.wall_seconds if self.wall_seconds > 0 else 0.0
 
+    @property
+    def ok(self) -> bool:
+        return not self.failures and not self.not_coded
 
-def find_jobs(in_dir: str, out_dir: str, seed: int, extensions: Sequence[str]) -> List[Job]:
-    """The audio files under in_dir, in the order of their relative paths."""
+
+def _kind(mode: int) -> str:
+    for test, name in ((stat.S_ISFIFO, "a FIFO"), (stat.S_ISSOCK, "a socket"), (stat.S_ISCHR, "a character device"),
+                       (stat.S_ISBLK, "a block device"), (stat.S_ISDIR, "a folder")):
+        if test(mode):
+            return name
+    return "not a regular file"
+
+
+def _reason(e: OSError) -> str:
+    return e.strerror or str(e)
+
+
+def find_jobs(in_dir: str, out_dir: str, seed: int, extensions: Sequence[str]) -> Found:
+    """The audio files under in_dir, in the order of their relative paths,
+    and what was left out and why."""
     endings = tuple(e.lower() for e in extensions)
-    found = []
-    for folder, dirs, files in os.walk(in_dir):
-        dirs[:] = [d for d in dirs if not d.startswith(".")]
-        for name in files:
-            if not name.startswith(".") and name.lower().endswith(endings):
-                found.append(os.path.relpath(os.path.join(folder, name), in_dir))
-    found.sort()
-    return [
-        Job(os.path.join(in_dir, rel), os.path.join(out_dir, rel), (seed + n) % 2**64)
-        for n, rel in enumerate(found)
-    ]
+    found = Found()
+    sources = []
+    folders = [in_dir]
+    while folders:
+        folder = folders.pop()
+        try:
+            with os.scandir(folder) as entries:
+                entries = list(entries)
+        except OSError as e:
+            found.unlisted.append((folder, f"cannot list the folder: {_reason(e)}"))
+            continue
+        for entry in entries:
+            rel = os.path.relpath(entry.path, in_dir)
+            try:
+                if entry.is_dir(follow_symlinks=False):
+                    folders.append(entry.path)
+                    continue
+                if entry.is_symlink() and entry.is_dir():
+                    found.linked_folders.append(rel)
+                    continue
+            except OSError as e:
+                found.unreadable.append((entry.path, _reason(e)))
+                continue
+            if not entry.name.lower().endswith(endings):
+                continue
+            if TEMPORARY_NAME.fullmatch(entry.name):
+                found.temporaries += 1
+                continue
+            try:
+                mode = os.stat(entry.path).st_mode  # through a symbolic link
+            except OSError as e:
+                what = "a symbolic link to nothing" if entry.is_symlink() else "cannot be read"
+                found.unreadable.append((entry.path, f"{what}: {_reason(e)}"))
+                continue
+            if not stat.S_ISREG(mode):
+                found.not_regular.append(f"{rel} ({_kind(mode)})")
+                continue
+            sources.append(rel)
+            if any(part.startswith(".") for part in rel.split(os.sep)):
+                found.hidden += 1
+    sources.sort()
+    found.jobs = [Job(os.path.join(in_dir, rel), os.path.join(out_dir, rel), (seed + n) % 2**64)
+                  for n, rel in enumerate(sources)]
+    found.not_regular.sort()
+    found.linked_folders.sort()
+    return found
+
+
+def _identities(path: str) -> List[Tuple[int, int]]:
+    """The (device, inode) of path and of every folder above it that exists."""
+    ids = []
+    while True:
+        try:
+            st = os.stat(path)
+            ids.append((st.st_dev, st.st_ino))
+        except OSError:
+            pass
+        parent = os.path.dirname(path)
+        if parent == path:
+            return ids
+        path = parent
+
+
+def check_folders(in_dir: str, out_dir: str) -> None:
+    """Refuses folders of which one is the other or inside it, by whatever
+    name: symbolic links are resolved and bind mounts compared by identity."""
+    real_in, real_out = os.path.realpath(in_dir), os.path.realpath(out_dir)
+    seen_as = f" ({out_dir} is {real_out})" if real_out != out_dir else ""
+    out_ids = _identities(real_out)
+    if _identities(real_in)[0] in out_ids:
+        raise ValueError(f"the output folder must not be the input folder or inside it{seen_as}")
+    if os.path.exists(real_out) and out_ids[0] in _identities(real_in):
+        raise ValueError(f"the input folder must not be inside the output folder{seen_as}")
+
+
+def _settings(seed: int, loss: float, burst: Optional[float]) -> dict:
+    return {"seed": seed, "loss": float(loss), "burst": None if burst is None else float(burst)}
+
+
+def _read_record(path: str) -> Optional[dict]:
+    try:
+        with open(path, encoding="utf-8") as f:
+            record = json.load(f)
+    except FileNotFoundError:
+        return None
+    except (OSError, ValueError) as e:
+        raise RunError(f"{path}: cannot read the run's settings: {e}") from None
+    seed, loss, burst = (record.get(k) if isinstance(record, dict) else None for k in ("seed", "loss", "burst"))
+    if (not isinstance(seed, int) or not 0 <= seed < 2**64 or not isinstance(loss, (int, float))
+            or not (burst is None or isinstance(burst, (int, float)))):
+        raise RunError(f"{path}: not the settings of a brenvo.augment run")
+    return _settings(seed, loss, burst)
+
+
+def _write_record(path: str, settings: dict) -> None:
+    """Written whole under a temporary name and renamed, data and folder synced."""
+    folder = os.path.dirname(path)
+    try:
+        os.makedirs(folder, exist_ok=True)
+        fd, temporary = tempfile.mkstemp(dir=folder, prefix=".brenvo-augment.", suffix=".tmp")
+        try:
+            with os.fdopen(fd, "w", encoding="utf-8") as f:
+                json.dump(settings, f, indent=2)
+                f.write("\n")
+                f.flush()
+                os.fsync(f.fileno())
+            os.replace(temporary, path)
+        except BaseException:
+            os.unlink(temporary)
+            raise
+        dir_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            os.fsync(dir_fd)
+        finally:
+            os.close(dir_fd)
+    except OSError as e:
+        raise RunError(f"{path}: cannot record the run's settings: {_reason(e)}") from None
+
+
+def _settings_text(settings: dict) -> str:
+    burst = "" if settings["burst"] is None else f" --burst {settings['burst']:g}"
+    return f"--seed {settings['seed']} --loss {settings['loss']:g}{burst}"
+
+
+def run_settings(out_dir: str, seed: Optional[int], loss: float, burst: Optional[float]) -> Tuple[dict, bool]:
+    """The settings of the run into out_dir: those recorded there by an
+    earlier run (the seed is taken from it, other settings are refused), or
+    new ones. Returns them and whether they were recorded before."""
+    path = os.path.join(out_dir, RECORD_NAME)
+    recorded = _read_record(path)
+    if recorded is None:
+        return _settings(secrets.randbits(64) if seed is None else seed, loss, burst), False
+    asked = _settings(recorded["seed"] if seed is None else seed, loss, burst)
+    if asked != recorded:
+        raise ValueError(f"{out_dir} was started with {_settings_text(recorded)} (recorded in {path}): "
+                         f"go on with those settings, or use another output folder")
+    return recorded, True
 
 
 def code_one(job: Job, loss: float, burst: Optional[float]) -> dict:
@@ -90,8 +278,8 @@ def code_one(job: Job, loss: float, burst: Optional[float]) -> dict:
 class Progress:
     """One line on a terminal, redrawn at most ten times a second."""
 
-    def __init__(self, total: int, stream=sys.stderr, show: bool = True):
-        self.total, self.stream = total, stream
+    def __init__(self, total: int, stream=sys.stderr, show: bool = True, failed_before: int = 0):
+        self.total, self.stream, self.failed_before = total, stream, failed_before
         self.show = show and stream.isatty()
         self.started = time.monotonic()
         self.last = 0.0
@@ -101,7 +289,7 @@ class Progress:
         if not self.show or (not final and now - self.last < 0.1):
             return
         self.last = now
-        done = summary.coded + len(summary.failures)
+        done = summary.coded + len(summary.failures) - self.failed_before
         elapsed = now - self.started
         speed = summary.audio_seconds / elapsed if elapsed > 0 else 0.0
         line = (f"{done}/{self.total} files, {summary.audio_seconds / 3600:.2f} h of audio, "
@@ -111,19 +299,108 @@ class Progress:
         self.stream.flush()
 
 
-def _client(scheduler: Optional[str], workers: Optional[int]):
-    from distributed import Client, LocalCluster
+def _nanny_class():
+    from distributed import Nanny
+
+    class LoopbackNanny(Nanny):
+        """A worker process without a dashboard (LocalCluster turns one on
+        for any worker dashboard address)."""
+
+        def __init__(self, *args, **kwargs):
+            kwargs["dashboard"] = False
+            super().__init__(*args, **kwargs)
+
+    return LoopbackNanny
+
+
+def local_cluster(workers: Optional[int] = None, dashboard: Optional[str] = None):
+    """The local cluster of a run: worker processes of one thread each, the
+    scheduler, the workers and their HTTP servers all on 127.0.0.1. This
+    Dask starts an HTTP server in every scheduler and worker, whose pages
+    show worker addresses and local paths: they serve nothing, unless
+    dashboard (an address such as "127.0.0.1:8787") asks for the scheduler's
+    dashboard there."""
+    import dask
+    from distributed import LocalCluster
+
+    no_pages = {"distributed.worker.http.routes": []}
+    settings = dict(no_pages)
+    if dashboard is None:
+        settings["distributed.scheduler.http.routes"] = []
+    with dask.config.set(settings):
+        return LocalCluster(
+            n_workers=workers or os.cpu_count() or 1,
+            threads_per_worker=1,
+            processes=True,
+            worker_class=_nanny_class(),
+            host="127.0.0.1",
+            dashboard_address=dashboard or "127.0.0.1:0",
+            worker_dashboard_address="127.0.0.1:0",
+            scheduler_kwargs={"dashboard": dashboard is not None},
+            # A worker process started again later takes its settings from
+            # here, not from the block above.
+            config=no_pages,
+            silence_logs=logging.ERROR,
+        )
+
+
+def _client(scheduler: Optional[str], workers: Optional[int], dashboard: Optional[str] = None):
+    from distributed import Client
 
     if scheduler:
         return Client(scheduler), None
-    cluster = LocalCluster(
-        n_workers=workers or os.cpu_count() or 1,
-        threads_per_worker=1,
-        processes=True,
-        dashboard_address=None,
-        silence_logs=logging.ERROR,
-    )
+    cluster = local_cluster(workers, dashboard)
     return Client(cluster), cluster
+
+
+def _worker_count(client) -> int:
+    # A scheduler that cannot be reached has no workers for us either.
+    if client.status not in ("running", "connecting"):
+        return 0
+    try:
+        return len(client.scheduler_info().get("workers", {}))
+    except (OSError, RuntimeError):
+        return 0
+
+
+def _run_tasks(client, pending: List[Job], loss: float, burst: Optional[float], summary: Summary,
+               display: Progress, worker_timeout: float) -> None:
+    from distributed import as_completed
+
+    started = time.monotonic()
+    futures = {client.submit(code_one, job, loss, burst, pure=False): job for job in pending}
+    # With the results: fetching one from its worker later would wait
+    # forever when that worker has died since.
+    completed = as_completed(futures, with_results=True)
+    workers_seen, next_look = started, started
+    while not completed.is_empty():
+        batch = completed.next_batch(block=False)
+        for future, result in batch:
+            job = futures[future]
+            if future.status == "error":  # a worker that died with the task, each time it ran
+                error = result[1]
+                result = {"ok": False, "reason": f"{type(error).__name__}: {error}"}
+            elif future.status == "cancelled":  # the scheduler went away
+                result = {"ok": False, "reason": "cancelled: the connection to the scheduler was lost"}
+            if result["ok"]:
+                summary.coded += 1
+                summary.audio_seconds += result["seconds"]
+            else:
+                summary.failures.append((job.source, result["reason"]))
+            summary.wall_seconds = time.monotonic() - started
+            display.update(summary)
+        now = time.monotonic()
+        if now >= next_look:
+            next_look = now + 1.0
+            if _worker_count(client) > 0:
+                workers_seen = now
+            elif now - workers_seen >= worker_timeout:
+                # Tasks wait for workers forever: the files left are not coded.
+                summary.not_coded = completed.count()
+                break
+        if not batch:
+            time.sleep(0.05)
+    display.update(summary, final=True)
 
 
 def augment(
@@ -137,60 +414,90 @@ def augment(
     workers: Optional[int] = None,
     extensions: Optional[Sequence[str]] = None,
     progress: bool = True,
+    dashboard: Optional[str] = None,
+    worker_timeout: float = DEFAULT_WORKER_TIMEOUT,
 ) -> Summary:
-    """Runs the whole tree; see the module's help. Returns the Summary."""
-    from distributed import as_completed
-
+    """Runs the whole tree; see the module's help. Returns the Summary.
+    Raises ValueError for settings or folders that cannot be used and
+    RunError when the run's record cannot be read or written."""
     in_dir, out_dir = os.path.abspath(in_dir), os.path.abspath(out_dir)
     if not os.path.isdir(in_dir):
         raise ValueError(f"{in_dir}: not a folder")
-    if os.path.commonpath([in_dir, out_dir]) == in_dir:
-        raise ValueError("the output folder must not be the input folder or inside it")
+    check_folders(in_dir, out_dir)
     # The loss settings are checked once here rather than in every task.
     brenvo.roundtrip(np.zeros(0, np.int16), brenvo.SAMPLE_RATE, loss=loss, burst=burst, seed=0)
-    summary = Summary(seed=secrets.randbits(64) if seed is None else seed)
-    jobs = find_jobs(in_dir, out_dir, summary.seed, extensions or _brenvo._audio_extensions())
-    summary.files = len(jobs)
-    pending = [j for j in jobs if not os.path.exists(j.target)]
-    summary.skipped = len(jobs) - len(pending)
-    if not pending:
-        return summary
+    settings, recorded = run_settings(out_dir, seed, loss, burst)
+    record = os.path.join(out_dir, RECORD_NAME)
+    summary = Summary(seed=settings["seed"], record=record if recorded else "", worker_timeout=worker_timeout)
+    found = find_jobs(in_dir, out_dir, summary.seed, extensions or _brenvo._audio_extensions())
+    summary.files = len(found.jobs) + len(found.unreadable)
+    summary.hidden, summary.temporaries = found.hidden, found.temporaries
+    summary.not_regular, summary.linked_folders = found.not_regular, found.linked_folders
+    summary.failures = found.unreadable + found.unlisted
+    summary.unlisted = len(found.unlisted)
+    pending = []
+    for job in found.jobs:
+        try:
+            mode = os.stat(job.target).st_mode
+        except FileNotFoundError:
+            pending.append(job)
+            continue
+        except OSError as e:
+            summary.failures.append((job.target, _reason(e)))
+            continue
+        if stat.S_ISREG(mode):
+            summary.skipped += 1
+        else:
+            summary.failures.append((job.target, f"is {_kind(mode)}, not an output"))
+    if pending:
+        if not recorded:
+            # Before the first file, so that an interrupted run can go on
+            # with the same seed.
+            _write_record(record, settings)
+            summary.record = record
+        client, cluster = _client(scheduler, workers, dashboard)
+        try:
+            if cluster is not None and dashboard is not None and progress:
+                import importlib.util
 
-    client, cluster = _client(scheduler, workers)
-    try:
-        display = Progress(len(pending), show=progress)
-        started = time.monotonic()
-        futures = {client.submit(code_one, job, loss, burst, pure=False): job for job in pending}
-        for future in as_completed(futures):
-            job = futures[future]
-            try:
-                result = future.result()
-            except Exception as e:  # a worker that died, a lost connection
-                result = {"ok": False, "reason": f"{type(e).__name__}: {e}"}
-            if result["ok"]:
-                summary.coded += 1
-                summary.audio_seconds += result["seconds"]
-            else:
-                summary.failures.append((job.source, result["reason"]))
-            summary.wall_seconds = time.monotonic() - started
-            display.update(summary)
-        display.update(summary, final=True)
-    finally:
-        client.close()
-        if cluster is not None:
-            cluster.close()
+                needs = "" if importlib.util.find_spec("bokeh") else " (a page saying that it needs bokeh, not installed)"
+                sys.stderr.write(f"dashboard: {cluster.dashboard_link}{needs}\n")
+            display = Progress(len(pending), show=progress, failed_before=len(summary.failures))
+            _run_tasks(client, pending, loss, burst, summary, display, worker_timeout)
+        finally:
+            client.close()
+            if cluster is not None:
+                cluster.close()
     summary.failures.sort()
     return summary
 
 
 def report(summary: Summary, stream=sys.stderr) -> None:
-    """The summary as text: counts, audio hours, speed, seed, failures."""
+    """The summary as text: counts, what was left out, audio hours, speed,
+    seed, failures."""
+    hidden = f" ({summary.hidden} of them hidden or in hidden folders)" if summary.hidden else ""
     lines = [
-        f"{summary.files} files: {summary.coded} coded, {summary.skipped} skipped (already done), "
-        f"{len(summary.failures)} failed",
+        f"{summary.files} files{hidden}: {summary.coded} coded, {summary.skipped} skipped (already done), "
+        f"{len(summary.failures) - summary.unlisted} failed",
+    ]
+    if summary.unlisted == 1:
+        lines.append("1 folder could not be listed: its files are not counted")
+    elif summary.unlisted:
+        lines.append(f"{summary.unlisted} folders could not be listed: their files are not counted")
+    if summary.not_coded:
+        lines.append(f"stopped: no Dask workers for {summary.worker_timeout:g} s; {summary.not_coded} files "
+                     f"not coded (run again to go on)")
+    if summary.not_regular:
+        lines.append(f"not taken, not regular files: {', '.join(summary.not_regular)}")
+    if summary.linked_folders:
+        lines.append(f"not followed, symbolic links to folders: {', '.join(summary.linked_folders)}")
+    if summary.temporaries:
+        lines.append(f"not taken: {summary.temporaries} unfinished outputs of an interrupted run (.tmp)")
+    lines += [
         f"{summary.audio_seconds / 3600:.3f} hours of audio in {summary.wall_seconds:.1f} s: "
         f"{summary.speed:.1f}x real time",
-        f"seed {summary.seed} (the n-th file in path order takes seed {summary.seed} + n - 1)",
+        f"seed {summary.seed} (the n-th file in path order takes seed {summary.seed} + n - 1)"
+        + (f", recorded in {summary.record}" if summary.record else ""),
     ]
     if summary.failures:
         lines.append("failed:")
@@ -204,8 +511,9 @@ def _parser() -> argparse.ArgumentParser:
         prog="python -m brenvo.augment",
         description="Pass every audio file under IN_DIR through a telephone channel (encode, lose frames, "
         "decode) into the same relative path under OUT_DIR, one Dask task per file.",
-        epilog="Outputs already there are skipped, so an interrupted run can be started again. "
-        "Exit status: 0 when every file was coded, 1 when any failed, 2 for wrong usage.",
+        epilog="Outputs already there are skipped, so an interrupted run can be started again; the seed is "
+        f"recorded in OUT_DIR/{RECORD_NAME}. Exit status: 0 when every file was coded, 1 when any failed or "
+        "was not coded, 2 for wrong usage.",
     )
     p.add_argument("in_dir", metavar="IN_DIR")
     p.add_argument("out_dir", metavar="OUT_DIR")
@@ -214,17 +522,33 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--burst", type=float, metavar="MEAN",
                    help="lose frames in bursts of MEAN frames on average (default: independently)")
     p.add_argument("--seed", type=int, metavar="N",
-                   help="seed of the losses; the n-th file takes N + n - 1 (default: drawn and reported)")
+                   help="seed of the losses; the n-th file takes N + n - 1 (default: the one recorded in "
+                   "OUT_DIR, else drawn)")
     where = p.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="use the Dask scheduler at ADDRESS instead of a local cluster")
     where.add_argument("--workers", type=int, metavar="N",
                        help="worker processes of the local cluster (default: one per processor)")
+    p.add_argument("--dashboard", metavar="ADDRESS",
+                   help="serve the local cluster's dashboard at ADDRESS, such as 127.0.0.1:8787 (needs bokeh; "
+                   "default: none)")
+    p.add_argument("--worker-timeout", type=float, default=DEFAULT_WORKER_TIMEOUT, metavar="SECONDS",
+                   help="stop when the cluster has had no workers for SECONDS (default %(default)g)")
     p.add_argument("--ext", metavar="LIST",
                    help="comma-separated file endings to take (default: "
                    + ",".join(_brenvo._audio_extensions()) + ")")
     p.add_argument("-q", "--quiet", action="store_true", help="no progress line")
     return p
+
+
+def _interrupted(out_dir: str) -> str:
+    path = os.path.join(os.path.abspath(out_dir), RECORD_NAME)
+    try:
+        recorded = _read_record(path)
+    except RunError:
+        recorded = None
+    where = f" with {_settings_text(recorded)} (recorded in {path})" if recorded else ""
+    return f"\ninterrupted: complete outputs are kept; the same command goes on{where}\n"
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -234,23 +558,27 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         parser.error("--workers needs 1 or more")
     if args.seed is not None and not 0 <= args.seed < 2**64:
         parser.error("--seed needs a whole number from 0 to 2**64 - 1")
+    if args.dashboard is not None and args.scheduler:
+        parser.error("--dashboard is for the local cluster; a running scheduler serves its own")
+    if not args.worker_timeout > 0:
+        parser.error("--worker-timeout needs a number of seconds above 0")
     extensions = None
     if args.ext:
         extensions = ["." + e.strip().lstrip(".") for e in args.ext.split(",") if e.strip()]
     try:
         summary = augment(args.in_dir, args.out_dir, loss=args.loss, burst=args.burst, seed=args.seed,
                           scheduler=args.scheduler, workers=args.workers, extensions=extensions,
-                          progress=not args.quiet)
+                          progress=not args.quiet, dashboard=args.dashboard, worker_timeout=args.worker_timeout)
     except ValueError as e:
         parser.error(str(e))
-    except OSError as e:  # the scheduler cannot be reached, a folder cannot be read
+    except (RunError, OSError) as e:  # the record, the scheduler cannot be reached
         sys.stderr.write(f"brenvo.augment: {e}\n")
         return 1
     except KeyboardInterrupt:
-        sys.stderr.write("\ninterrupted: complete outputs are kept; run again to go on\n")
+        sys.stderr.write(_interrupted(args.out_dir))
         return 130
     report(summary)
-    return 1 if summary.failures else 0
+    return 0 if summary.ok else 1
 
 
 if __name__ == "__main__":

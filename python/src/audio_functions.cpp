@@ -157,6 +157,24 @@ void bind_audio_functions(py::module_& m) {
             "The input's length in seconds, or None when it was not known (a pipe).")
         .def_readonly("frames", &audio::FileReport::frames, "Codec frames coded (10 ms each).")
         .def_readonly("lost", &audio::FileReport::lost, "Of them, frames lost in the channel.")
+        // Picklable, so that a file function can run as a task on a process
+        // pool or a Dask worker and its report come back. The name is kept
+        // as bytes: a path need not be valid text.
+        .def(py::pickle(
+            [](const audio::FileReport& r) {
+                const audio::InputInfo& in = r.input;
+                return py::make_tuple(py::bytes(in.name), in.rate, in.channels, in.frames, in.format, r.frames,
+                                      r.lost);
+            },
+            [](const py::tuple& t) {
+                if (t.size() != 7) throw py::value_error("not the state of a brenvo.FileReport");
+                audio::FileReport r;
+                r.input = {t[0].cast<std::string>(), t[1].cast<int>(), t[2].cast<int>(),
+                           t[3].cast<std::int64_t>(), t[4].cast<int>()};
+                r.frames = t[5].cast<std::uint64_t>();
+                r.lost = t[6].cast<std::uint64_t>();
+                return r;
+            }))
         .def("__repr__", [](const audio::FileReport& r) {
             return "<brenvo.FileReport " + std::string(py::repr(file_name(r.input.name))) + ": " +
                    std::to_string(r.frames) + " frames, " + std::to_string(r.lost) + " lost>";

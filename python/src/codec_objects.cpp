@@ -73,11 +73,28 @@ std::string whole_frames_message(const char* what, std::size_t count, const char
            std::to_string(count) + " " + unit;
 }
 
+// Anything that is not a numpy array (a list, a tuple, a buffer) as numpy
+// turns it into int16: whole numbers that int16 holds, checked, never
+// wrapped around. An empty sequence is no samples.
+py::array whole_numbers_as_int16(const py::array& a) {
+    if (a.size() == 0) return py::array_t<std::int16_t>(0);
+    const char kind = a.dtype().kind();
+    if (kind != 'i' && kind != 'u')
+        throw py::type_error("encode needs whole numbers as samples, not " + std::string(py::str(a.dtype())));
+    const py::object low = a.attr("min")(), high = a.attr("max")();
+    if (low < py::int_(-32768) || high > py::int_(32767))
+        throw py::value_error("encode needs samples from -32768 to 32767, not " +
+                              std::string(py::str(low < py::int_(-32768) ? low : high)));
+    return a.attr("astype")("int16");
+}
+
 // The samples of obj as a contiguous one-dimensional int16 array (copied
-// only when obj is not one already). Other element types raise TypeError.
+// only when obj is not one already). A numpy array of another element type
+// raises TypeError.
 py::array_t<std::int16_t, py::array::c_style> samples_of(const py::object& obj) {
-    const py::array a = py::array::ensure(obj);
+    py::array a = py::array::ensure(obj);
     if (!a) throw py::type_error("encode needs a numpy array of int16 samples");
+    if (!py::isinstance<py::array>(obj)) a = whole_numbers_as_int16(a);
     if (!py::isinstance<py::array_t<std::int16_t>>(a))
         throw py::type_error("encode needs int16 samples, not " + std::string(py::str(a.dtype())));
     if (a.ndim() != 1)
@@ -97,6 +114,14 @@ public:
         if (info_.itemsize != 1)
             throw py::type_error("decode needs bytes, not a buffer of " + std::to_string(info_.itemsize) +
                                  "-byte items");
+        // Unsigned bytes ('B', as bytes, bytearray and uint8 arrays give, or
+        // 'c'); int8 and bool are other data that happens to be one byte.
+        const std::string format = info_.format.substr(info_.format.find_first_not_of("@=<>!"));
+        if (format != "B" && format != "c")
+            throw py::type_error("decode needs bytes, not a buffer of items of format '" + info_.format + "'");
+        if (info_.ndim != 1)
+            throw py::value_error("decode needs a one-dimensional buffer of bytes, not " +
+                                  std::to_string(info_.ndim) + " dimensions");
         if (info_.ndim == 1 && info_.strides[0] == 1) {
             data_ = static_cast<const std::uint8_t*>(info_.ptr);
             size_ = static_cast<std::size_t>(info_.size);
@@ -209,11 +234,13 @@ in parallel (the GIL is released while coding).)");
     encoder.def(py::init([] { return new EncoderStream("Encoder"); }))
         .def("encode", &encode, py::arg("samples"), R"(Encodes samples into frames.
 
-samples: a one-dimensional numpy int16 array (or anything numpy turns
-    into one) of 8 kHz speech; its length must be a multiple of 80.
+samples: 8 kHz speech as a one-dimensional numpy int16 array, or a list,
+    tuple or buffer of whole numbers from -32768 to 32767 (which is turned
+    into one); its length must be a multiple of 80.
 Returns bytes: 10 per 80 samples.
-Raises TypeError for other element types and ValueError for other shapes,
-a length that is not whole frames, or a closed encoder.)");
+Raises TypeError for a numpy array of another element type or samples
+that are not whole numbers, and ValueError for other shapes, numbers
+beyond int16, a length that is not whole frames, or a closed encoder.)");
     bind_stream_methods(encoder, "encoder");
 
     py::class_<DecoderStream> decoder(m, "Decoder", R"(One decoding stream: 10-byte frames to 8 kHz 16-bit speech.
@@ -226,12 +253,13 @@ code in parallel (the GIL is released while coding).)");
     decoder.def(py::init([] { return new DecoderStream("Decoder"); }))
         .def("decode", &decode, py::arg("data"), R"(Decodes frames into samples.
 
-data: bytes-like (bytes, bytearray, memoryview, numpy uint8 array) whose
-    length is a multiple of 10. A frame of ten zero bytes is a lost frame
-    and is concealed.
+data: bytes-like, one-dimensional (bytes, bytearray, memoryview, numpy
+    uint8 array), whose length is a multiple of 10. A frame of ten zero
+    bytes is a lost frame and is concealed.
 Returns a numpy int16 array of 80 samples per frame.
-Raises TypeError for data that is not bytes and ValueError for a length
-that is not whole frames or a closed decoder.)")
+Raises TypeError for data that is not bytes (int8 or bool arrays
+included) and ValueError for more than one dimension, a length that is
+not whole frames or a closed decoder.)")
         .def("decode_lost", &decode_lost, py::arg("frames") = 1, R"(Conceals lost frames.
 
 frames: how many frames in a row were lost (0 or more).

@@ -36,12 +36,16 @@ def test_calls_continue_one_stream(speech):
 
 
 def test_inputs_need_not_be_contiguous_or_arrays(speech):
+    """Strided arrays, buffers, lists and tuples of whole numbers."""
     x = whole_frames(speech)
     expected = brenvo.Encoder().encode(x)
     strided = np.repeat(x, 2)[::2]
     assert not strided.flags.c_contiguous
     assert brenvo.Encoder().encode(strided) == expected
     assert brenvo.Encoder().encode(memoryview(x.tobytes()).cast("h")) == expected
+    assert brenvo.Encoder().encode(x.tolist()) == expected
+    assert brenvo.Encoder().encode(tuple(int(v) for v in x[:160])) == expected[:20]
+    assert brenvo.Encoder().encode([]) == b""
     speech_bytes = brenvo.Decoder().decode(expected)
     for data in (bytearray(expected), memoryview(expected), np.frombuffer(expected, np.uint8),
                  np.repeat(np.frombuffer(expected, np.uint8), 2)[::2]):
@@ -90,12 +94,18 @@ def test_closed_objects_refuse_every_call():
     [
         (lambda e, d: e.encode(np.zeros(80, np.float32)), TypeError, "int16 samples, not float32"),
         (lambda e, d: e.encode(np.zeros(80, ">i2")), TypeError, "int16 samples"),
-        (lambda e, d: e.encode([0] * 80), TypeError, "int16 samples, not int64"),
+        (lambda e, d: e.encode([0.5] * 80), TypeError, "whole numbers as samples, not float64"),
+        (lambda e, d: e.encode([True] * 80), TypeError, "whole numbers as samples, not bool"),
+        (lambda e, d: e.encode([0] * 79 + [40000]), ValueError, "from -32768 to 32767, not 40000"),
+        (lambda e, d: e.encode([-32769] + [0] * 79), ValueError, "from -32768 to 32767, not -32769"),
         (lambda e, d: e.encode(np.zeros((2, 80), np.int16)), ValueError, "one-dimensional"),
         (lambda e, d: e.encode(np.zeros(81, np.int16)), ValueError, "whole frames of 80 samples, not 81"),
         (lambda e, d: d.decode(bytes(15)), ValueError, "whole frames of 10 bytes, not 15"),
         (lambda e, d: d.decode("0123456789"), TypeError, "needs bytes, not str"),
         (lambda e, d: d.decode(np.zeros(5, np.int16)), TypeError, "2-byte items"),
+        (lambda e, d: d.decode(np.zeros(10, np.int8)), TypeError, "format 'b'"),
+        (lambda e, d: d.decode(np.zeros(10, bool)), TypeError, "format '[?]'"),
+        (lambda e, d: d.decode(np.zeros((2, 10), np.uint8)), ValueError, "one-dimensional buffer of bytes, not 2"),
         (lambda e, d: d.decode_lost(-1), ValueError, "0 or more"),
         (lambda e, d: d.decode_lost(2**62), ValueError, "more than memory"),
     ],

@@ -1,5 +1,6 @@
 """The file functions: the tool's outputs, the report, and failures that
 name the file and leave an existing output alone."""
+import os
 import subprocess
 from pathlib import Path
 
@@ -88,3 +89,47 @@ def test_unwritable_output_and_bad_settings(wav, tmp_path):
     with pytest.raises(ValueError, match="between 0 and 100 percent"):
         brenvo.roundtrip_file(wav, tmp_path / "x.wav", loss=-1)
     assert not (tmp_path / "x.wav").exists()
+
+
+@pytest.mark.parametrize("container, subtype", [("WAV", "PCM_16"), ("WAV", "FLOAT"), ("WAV", "DOUBLE"),
+                                                ("AU", "FLOAT"), ("AIFF", "FLOAT"), ("FLAC", "PCM_24")])
+def test_every_format_keeps_the_level(wav, tmp_path, container, subtype):
+    """The output is in the input's format: a float file holds each 16-bit
+    sample / 32768, the samples the in-memory channel gives."""
+    x, rate = soundfile.read(wav, dtype="int16")
+    source, target = tmp_path / f"in.{container.lower()}", tmp_path / f"out.{container.lower()}"
+    # Float files get the samples / 32768 (libsndfile would store int16 values as they are).
+    soundfile.write(source, x / 32768 if subtype in ("FLOAT", "DOUBLE") else x, rate, format=container,
+                    subtype=subtype)
+    brenvo.roundtrip_file(source, target, loss=5, seed=4)
+    y, _ = soundfile.read(target, dtype="float64")
+    assert soundfile.info(target).subtype == subtype
+    np.testing.assert_array_equal(y, brenvo.roundtrip(x, rate, loss=5, seed=4) / 32768)
+
+
+def test_reports_pickle_and_come_back_from_a_process_pool(wav, tmp_path):
+    import pickle
+    from concurrent.futures import ProcessPoolExecutor
+
+    odd_name = tmp_path / os.fsdecode(b"in-\xff.wav")  # a name that is not valid text
+    odd_name.write_bytes(wav.read_bytes())
+    report = brenvo.roundtrip_file(odd_name, tmp_path / "out.wav", loss=50, seed=1)
+    copy = pickle.loads(pickle.dumps(report))
+    public = [a for a in dir(report) if not a.startswith("_")]
+    assert {a: getattr(copy, a) for a in public} == {a: getattr(report, a) for a in public}
+    assert repr(copy) == repr(report)
+    with ProcessPoolExecutor(1) as pool:
+        remote = pool.submit(brenvo.encode_file, wav, tmp_path / "pool.frames").result(timeout=120)
+    assert (remote.frames, remote.name) == (300, str(wav))
+
+
+def test_a_dash_is_a_file_name(wav, tmp_path, monkeypatch, capfd):
+    monkeypatch.chdir(tmp_path)
+    Path("-").write_bytes(wav.read_bytes())
+    assert brenvo.encode_file("-", "a.frames").name == "./-"
+    brenvo.encode_file(wav, "b.frames")
+    assert Path("a.frames").read_bytes() == Path("b.frames").read_bytes()
+    brenvo.decode_file("a.frames", b"-")
+    brenvo.decode_file("a.frames", "c.raw")
+    assert Path("-").read_bytes() == Path("c.raw").read_bytes()
+    assert capfd.readouterr().out == ""

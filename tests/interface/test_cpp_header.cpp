@@ -131,3 +131,26 @@ TEST(CppHeader, OwnershipFollowsMoves) {
 TEST(CppHeader, VersionIsTheLibraryVersion) {
     EXPECT_STREQ(brenvo::version(), BRENVO_VERSION_STRING);
 }
+
+// A handle released behind the object's back (through brenvo.h): the C calls
+// refuse it, and every call of the object throws instead of handing back
+// the zeros it never wrote.
+TEST(CppHeader, RefusedCallsThrow) {
+    const Pcm x = speech_frames(2);
+    brenvo::Encoder enc;
+    ASSERT_EQ(Brenvo_release_encoder(enc.handle()), 1);
+    Bytes out(20, 0xEE);
+    EXPECT_THROW(enc.encode(x, out), std::logic_error);
+    EXPECT_THROW(enc.encode(x), std::logic_error);
+    EXPECT_EQ(out, Bytes(20, 0xEE));
+
+    brenvo::Decoder dec;
+    ASSERT_EQ(Brenvo_release_decoder(dec.handle()), 1);
+    Pcm pcm(160, -7);
+    EXPECT_THROW(dec.decode(Bytes(20, 0x55), pcm), std::logic_error);
+    EXPECT_THROW(dec.decode(Bytes(20, 0x55)), std::logic_error);
+    EXPECT_THROW(dec.conceal(pcm), std::logic_error);
+    EXPECT_EQ(pcm, Pcm(160, -7));
+    // Empty input codes nothing, so nothing is refused.
+    EXPECT_TRUE(dec.decode(Bytes()).empty());
+}
