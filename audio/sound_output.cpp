@@ -28,6 +28,9 @@ SoundOutput::SoundOutput(const std::string& path, int format, int rate, fileio::
     // Float and double files hold full scale as 1.0: each 16-bit sample s is
     // written as s / 32768 (exact in both), not as its integer value.
     sf_command(sndfile_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
+    // No PEAK chunk in float files: it holds the time of writing, so the same
+    // run would give other bytes in another second.
+    sf_command(sndfile_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 SoundOutput::~SoundOutput() {

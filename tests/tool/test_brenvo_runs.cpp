@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,7 +22,7 @@
 #include "brenvo.h"
 #include "brenvo_fixture.h"
 #include "handle_coding.h"
-#include "loss_model.h"
+#include "run_seeds.h"
 #include "run_tool.h"
 #include "synthetic_cases.h"
 
@@ -160,7 +161,8 @@ TEST_F(BrenvoTest, RoundtripWithoutLossIsEncodeAndAlignedDecode) {
 
 // A float file comes back as a float file at full scale: each sample the
 // 16-bit sample / 32768, as the same speech in a 16-bit file gives it (not
-// the 16-bit value itself, which libsndfile writes unless told to scale).
+// the 16-bit value itself, which libsndfile writes unless told to scale),
+// and with nothing in it that changes from run to run.
 TEST_F(BrenvoTest, FloatInputComesBackAsFloatAtFullScale) {
     TempDir dir;
     ASSERT_EQ(run_tool(SOX_PROGRAM, {input("speech.wav"), "-e", "floating-point", "-b", "32", dir.path("f.wav")})
@@ -180,6 +182,10 @@ TEST_F(BrenvoTest, FloatInputComesBackAsFloatAtFullScale) {
     ASSERT_EQ(samples.size(), rt.samples.size());
     for (std::size_t i = 0; i < samples.size(); i++)
         ASSERT_EQ(samples[i], rt.samples[i] / 32768.0f) << "sample " << i;
+    // Without the time of writing (libsndfile's PEAK chunk), so that a run
+    // repeated gives the same bytes.
+    const std::vector<unsigned char> bytes = file_bytes(dir.path("rt_f.wav"));
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), std::begin("PEAK"), std::end("PEAK") - 1), bytes.end());
 }
 
 // The same seed loses the same frames, another seed others; without a seed
