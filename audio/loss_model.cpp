@@ -28,16 +28,6 @@ std::uint64_t next_splitmix64(std::uint64_t& state) {
 
 double next_uniform(std::uint64_t& state) { return static_cast<double>(next_splitmix64(state) >> 11) * 0x1.0p-53; }
 
-std::uint64_t file_seed(std::uint64_t run_seed, const std::string& relative_path) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;  // FNV-1a
-    for (const char c : relative_path) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001B3ull;
-    }
-    std::uint64_t state = run_seed ^ hash;
-    return next_splitmix64(state);
-}
-
 std::string loss_settings_problem(const LossSettings& s) {
     if (!(s.loss_percent >= 0 && s.loss_percent <= 100)) return "frame loss must be between 0 and 100 percent";
     if (s.mean_burst == 0) return "";

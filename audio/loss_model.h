@@ -38,13 +38,6 @@ std::uint64_t next_splitmix64(std::uint64_t& state);
 // One SplitMix64 draw as a uniform double in [0, 1); advances state.
 double next_uniform(std::uint64_t& state);
 
-// The seed of one file of a corpus run, from the run's seed and the file's
-// path relative to the run's output folder (its bytes, folders separated by
-// '/'), so that adding or removing other files changes no file's losses:
-// h = FNV-1a of the path's bytes (h = 0xCBF29CE484222325, then per byte
-// h = (h ^ byte) * 0x100000001B3 mod 2^64), and the seed is the first
-// SplitMix64 draw z from the state run_seed ^ h.
-std::uint64_t file_seed(std::uint64_t run_seed, const std::string& relative_path);
 
 // Why settings outside the ranges above are refused, as a message for the
 // user; empty when they are fine. For callers that cannot take an exception.

@@ -19,6 +19,7 @@
 #include "file_formats.h"
 #include "input_file.h"
 #include "rate_conversion.h"
+#include "run_seeds.h"
 
 namespace brenvo_tool {
 

@@ -76,21 +76,3 @@ TEST(LossModel, RefusesImpossibleSettings) {
     EXPECT_NO_THROW(LossModel({75, 3, 0}));
 }
 
-// A corpus file's seed, worked out by hand from its definition (FNV-1a of
-// the relative path, then one SplitMix64 draw from the run's seed xor that):
-// other implementations and the README's text must give the same numbers.
-TEST(LossModel, FileSeedsFromTheRunSeedAndTheRelativePath) {
-    const struct {
-        std::uint64_t run_seed;
-        const char* path;
-        std::uint64_t seed;
-    } cases[] = {
-        {0, "", 0xC3817C016BA4FF30ull},
-        {1, "a.wav", 0x98333BD9D056E254ull},
-        {1, "spk1/utt3.flac", 0x0A6A6125860EF11Cull},
-        {0xFFFFFFFFFFFFFFFFull, "caf\xC3\xA9/\xC3\xA9t\xC3\xA9.wav", 0x3D98E4FD47075D25ull},
-    };
-    for (const auto& c : cases) EXPECT_EQ(brenvo::audio::file_seed(c.run_seed, c.path), c.seed) << c.path;
-    EXPECT_NE(brenvo::audio::file_seed(2, "a.wav"), brenvo::audio::file_seed(1, "a.wav"));
-    EXPECT_NE(brenvo::audio::file_seed(1, "b.wav"), brenvo::audio::file_seed(1, "a.wav"));
-}
