@@ -116,8 +116,13 @@ def roundtrip_batch(
     if workers == 1 or len(items) < 2:
         coded = [code(n) for n in range(len(items))]
     else:
-        with concurrent.futures.ThreadPoolExecutor(min(workers, len(items))) as pool:
+        pool = concurrent.futures.ThreadPoolExecutor(min(workers, len(items)))
+        try:
             coded = list(pool.map(code, range(len(items))))
+        finally:
+            # After Ctrl-C (or an error) the items not begun are dropped, not
+            # coded while the caller waits.
+            pool.shutdown(wait=True, cancel_futures=True)
     if isinstance(batch, (list, tuple)):
         return coded
     x = np.asarray(batch)

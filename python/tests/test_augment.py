@@ -112,6 +112,7 @@ def test_a_tree_on_a_local_cluster_and_a_second_run(tree, tmp_path):
     assert second.returncode == 1, second.stderr
     assert "6 files (1 of them hidden or in hidden folders): 1 coded, 4 skipped (already done), 1 failed" \
         in second.stderr
+    assert "seed 5 (each file takes" in second.stderr  # with -q too
     assert redo.read_bytes() == first_bytes
     assert {p: p.stat().st_mtime_ns for p in out_dir.rglob("*") if p.is_file() and p != redo} == stamps
 
