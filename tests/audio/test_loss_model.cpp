@@ -75,4 +75,3 @@ TEST(LossModel, RefusesImpossibleSettings) {
     EXPECT_NO_THROW(LossModel({50, 1, 0}));
     EXPECT_NO_THROW(LossModel({75, 3, 0}));
 }
-
