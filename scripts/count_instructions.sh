@@ -22,25 +22,11 @@ build=${BUILD_DIR:-build-count}
 speech=${SPEECH_DIR:-/usr/share/codec2/raw}
 top=${TOP:-20}
 levels=${*:-default}
-sides=${SIDES:-enc dec}
-case " $sides " in *" enc "*) count_enc=1 ;; *) count_enc=0 ;; esac
-case " $sides " in *" dec "*) count_dec=1 ;; *) count_dec=0 ;; esac
-[ $((count_enc + count_dec)) -gt 0 ] || { echo "SIDES names neither enc nor dec" >&2; exit 2; }
 
 for tool in valgrind callgrind_annotate cmake; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (Debian: valgrind, cmake)" >&2; exit 2; }
 done
-shopt -s nullglob
-if [ -n "${RECORDINGS:-}" ]; then
-  inputs=()
-  for name in $RECORDINGS; do
-    [ -f "$speech/$name.raw" ] || { echo "no recording $speech/$name.raw" >&2; exit 2; }
-    inputs+=("$speech/$name.raw")
-  done
-else
-  inputs=("$speech"/*.raw)
-fi
-[ ${#inputs[@]} -gt 0 ] || { echo "no .raw recordings in $speech (Debian: codec2-examples)" >&2; exit 2; }
+. scripts/count_inputs.sh
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRENVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target brenvo_handle_driver >/dev/null
@@ -56,11 +42,6 @@ count() {
   shift 2
   valgrind --tool=callgrind --collect-atstart=no --toggle-collect="$entry" \
     --callgrind-out-file="$out" "$driver" "$@" >"$out.txt" 2>"$out.log"
-}
-
-# A value from a driver report: report-file key.
-reported() {
-  sed -n "s/^$2 //p" "$1"
 }
 
 # Total instructions collected in a callgrind output file.

@@ -4,7 +4,8 @@
 #        scripts/install_deps.sh --list GROUP... print the groups' packages
 # Groups: build (library and frame tools), tool (the brenvo tool, its manual
 # pages and the demo's pictures), test (the test suite), speech (the
-# recordings the demo, golden tests and benchmarks use), bench (benchmarks),
+# recordings the demo, golden tests and benchmarks use), bench (benchmarks and
+# the peer codecs they compare with),
 # ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu),
 # python (the Python binding, its tests and the Dask augmentation), web (the
 # WebAssembly npm package in web/ and its listening page's browser tests;
@@ -22,7 +23,8 @@ packages_of() {
     test) echo libgtest-dev python3 pkg-config strace ;;
     tool) echo libsndfile1-dev libsoxr-dev help2man sox ;;
     speech) echo codec2-examples ;;
-    bench) echo libbenchmark-dev ;;
+    # The peer codecs are for bench/bench_peers only; neither pulls in anything else.
+    bench) echo libbenchmark-dev libgsm1-dev libopus-dev ;;
     ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
     cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
     python) echo python3-dev python3-numpy python3-pybind11 pybind11-dev python3-setuptools python3-wheel \
@@ -44,7 +46,7 @@ if [ "${1:-}" = --list ]; then
   list_only=true
   shift
 fi
-[ $# -gt 0 ] || { sed -n '3,14p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '3,15p' "$0" >&2; exit 2; }
 
 wanted=()
 for group in "$@"; do
