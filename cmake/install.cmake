@@ -1,6 +1,8 @@
-# Install rules: the public headers, both libraries, brenvo.pc, the CMake
-# package (find_package(brenvo) -> brenvo::brenvo, brenvo::brenvo_static), the
-# licence, and each program with its man page (brenvo_install_program).
+# Install rules: the public headers, the codec's and the RTP layer's
+# libraries (shared and static), brenvo.pc and brenvo_rtp.pc, the CMake
+# package (find_package(brenvo) -> brenvo::brenvo, brenvo::brenvo_static,
+# brenvo::brenvo_rtp, brenvo::brenvo_rtp_static), the licence, and each
+# program with its man page (brenvo_install_program).
 include(CMakePackageConfigHelpers)
 
 set(BRENVO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/brenvo)
@@ -21,9 +23,10 @@ if(NOT BRENVO_INSTALL)
   return()
 endif()
 
-install(FILES include/brenvo.h include/brenvo.hpp ${CMAKE_CURRENT_BINARY_DIR}/include/brenvo_version.h
+install(FILES include/brenvo.h include/brenvo.hpp include/brenvo_rtp.h include/brenvo_rtp.hpp
+  ${CMAKE_CURRENT_BINARY_DIR}/include/brenvo_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS brenvo brenvo_static EXPORT brenvoTargets
+install(TARGETS brenvo brenvo_static brenvo_rtp brenvo_rtp_static EXPORT brenvoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -61,6 +64,9 @@ endforeach()
 list(TRANSFORM BRENVO_PC_LIBS_PRIVATE PREPEND "-l")
 list(JOIN BRENVO_PC_LIBS_PRIVATE " " BRENVO_PC_LIBS_PRIVATE)
 set(BRENVO_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")  # filled in at install time
-configure_file(cmake/brenvo.pc.in ${CMAKE_CURRENT_BINARY_DIR}/brenvo.pc.in @ONLY)
-install(CODE "configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/brenvo.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/brenvo.pc\" @ONLY)")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/brenvo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# brenvo_rtp.pc requires brenvo.pc, which brings the C++ runtime for static links.
+foreach(pc brenvo brenvo_rtp)
+  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in @ONLY)
+  install(CODE "configure_file(\"${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc\" @ONLY)")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -101,31 +101,43 @@ void check_room(View<T> out, std::size_t frames, Unit unit) {
                                     unit.name + ", " + std::to_string(frames * unit.per_frame) + " needed");
 }
 
-// One handle of a kind, owned: made by Init, released by Release.
-template <unsigned long (*Init)(), int (*Release)(unsigned long)>
-class Stream {
+// One handle, owned: move-only, released by Release when the owner goes.
+template <int (*Release)(unsigned long)>
+class Owned {
 public:
-    Stream() : handle_(Init()) {
-        if (handle_ == 0) throw std::bad_alloc();
-    }
-    ~Stream() {
+    ~Owned() {
         if (handle_ != 0) Release(handle_);
     }
-    Stream(Stream&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
-    Stream& operator=(Stream&& other) noexcept {
+    Owned(Owned&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+    Owned& operator=(Owned&& other) noexcept {
         if (this != &other) {
             if (handle_ != 0) Release(handle_);
             handle_ = std::exchange(other.handle_, 0);
         }
         return *this;
     }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
 
-    // The C handle, for use with brenvo.h; 0 after a move. Stays owned here.
+    // The C handle, for use with the C functions; 0 after a move. Stays owned here.
     unsigned long handle() const noexcept { return handle_; }
 
 protected:
+    explicit Owned(unsigned long handle = 0) noexcept : handle_(handle) {}
+    unsigned long handle_;
+};
+
+// One codec stream, owned: made by Init, released by Release.
+template <unsigned long (*Init)(), int (*Release)(unsigned long)>
+class Stream : public Owned<Release> {
+public:
+    Stream() : Owned<Release>(Init()) {
+        if (handle_ == 0) throw std::bad_alloc();
+    }
+
+protected:
+    using Owned<Release>::handle_;
+
     void check_live(const char* cls) const {
         if (handle_ == 0) throw std::logic_error(std::string("brenvo::") + cls + ": used after it was moved from");
     }
@@ -158,8 +170,6 @@ protected:
         code_frames(cls, in, in_unit, View<Out>(out), out_unit, call);
         return out;
     }
-
-    unsigned long handle_;
 };
 
 }  // namespace detail

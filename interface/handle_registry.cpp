@@ -2,12 +2,10 @@
 
 namespace brenvo {
 
-HandleRegistry& HandleRegistry::instance() {
-    // Built in static storage on first use (thread-safe, allocates nothing,
-    // cannot throw) and deliberately never destroyed.
-    alignas(HandleRegistry) static unsigned char storage[sizeof(HandleRegistry)];
-    static HandleRegistry* const registry = new (storage) HandleRegistry();
-    return *registry;
-}
+namespace {
+struct CodecLibrary;
+}  // namespace
+
+HandleRegistry& HandleRegistry::instance() { return of<CodecLibrary>(); }
 
 }  // namespace brenvo

@@ -20,19 +20,32 @@
 
 namespace brenvo {
 
-enum class HandleTag { kEncoder, kDecoder };
+enum class HandleTag { kEncoder, kDecoder, kRtpPacketizer, kRtpPlayout };
 
 class HandleRegistry {
 public:
-    // The process's registry; never destroyed, so a host may still release
-    // handles from its own static destructors.
+    // The codec library's registry; never destroyed, so a host may still
+    // release handles from its own static destructors.
     static HandleRegistry& instance();
 
-    // Makes a new object and registers it with its tag; 0 when memory runs out.
-    template <class Object>
-    unsigned long create(HandleTag tag) noexcept {
+    // The registry of the library named by Library (a type of its own): one
+    // per library, so that a library linked as a shared object, which keeps
+    // these symbols to itself, and the same library linked statically beside
+    // another both have exactly one. Built in static storage on first use
+    // (thread-safe, allocates nothing) and never destroyed, as above.
+    template <class Library>
+    static HandleRegistry& of() {
+        alignas(HandleRegistry) static unsigned char storage[sizeof(HandleRegistry)];
+        static HandleRegistry* const registry = new (storage) HandleRegistry();
+        return *registry;
+    }
+
+    // Makes a new object from args and registers it with its tag; 0 when
+    // memory runs out.
+    template <class Object, class... Args>
+    unsigned long create(HandleTag tag, const Args&... args) noexcept {
         try {
-            std::unique_ptr<Object> object(new Object());
+            std::unique_ptr<Object> object(new Object(args...));
             const unsigned long handle = reinterpret_cast<unsigned long>(object.get());
             std::unique_lock<std::shared_mutex> lock(mutex_);
             live_.emplace(handle, tag);

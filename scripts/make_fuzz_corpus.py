@@ -183,6 +183,70 @@ def handle_sequences(frames):
     return seqs
 
 
+# ---- RTP packets (header, CSRCs, extension, payload of frames, padding) ----
+
+def rtp_packet(seq, ts, frames=(), sid=b"", marker=False, pt=18, ssrc=0x11223344, csrc=(), ext=None,
+               padding=0, version=2):
+    first = (version << 6) | (0x20 if padding else 0) | (0x10 if ext is not None else 0) | len(csrc)
+    out = struct.pack(">BBHII", first, (0x80 if marker else 0) | pt, seq & 0xFFFF, ts & 0xFFFFFFFF, ssrc)
+    for c in csrc:
+        out += struct.pack(">I", c)
+    if ext is not None:
+        out += struct.pack(">HH", 0xBEDE, len(ext) // 4) + ext
+    out += b"".join(frames) + sid
+    if padding:
+        out += bytes(padding - 1) + bytes([padding])
+    return out
+
+
+def rtp_depacketizer_seeds(frames):
+    two = frames[:2]
+    return {
+        "plain_20ms": rtp_packet(1, 160, two, marker=True),
+        "sid_only": rtp_packet(2, 320, sid=b"\x3c\x1f"),
+        "speech_then_sid": rtp_packet(3, 400, frames[:3], sid=b"\x3c\x1f"),
+        "everything": rtp_packet(0xFFFF, 0xFFFFFFB0, two, sid=b"\x01\x02", marker=True, csrc=(1, 2, 3),
+                                 ext=b"\x10\x20\x30\x40", padding=5),
+        "empty_payload": rtp_packet(4, 480),
+        "max_frames": rtp_packet(5, 560, (frames * 20)[:20]),
+        "dynamic_type_96": rtp_packet(6, 640, two, pt=96),
+        "rtcp_sender_report": struct.pack(">BBH", 0x80, 200, 6) + bytes(24),
+        "bad_length": rtp_packet(7, 720, two)[:-3],
+    }
+
+
+# Playout ops (see fuzz/fuzz_rtp_playout.cpp): settings, then pull = 4 * k,
+# crafted packet = 1 + 5 bytes, raw packet = 2 + length + bytes, finish = 7.
+def pull(k=2):
+    return bytes([(k & 7) << 2])
+
+
+def crafted(seq_step=1, ts_step=2, flags=0, frames=2, arrival_ms=20):
+    return bytes([1, seq_step & 0xFF, ts_step & 0xFF, flags, frames, arrival_ms])
+
+
+def raw(packet):
+    return bytes([2, len(packet)]) + packet
+
+
+def rtp_playout_seeds():
+    steady = b"".join(crafted() + pull() + pull() for _ in range(20))
+    dtx = (b"".join(crafted() + pull() + pull() for _ in range(5)) + crafted(flags=2, frames=1) +
+           pull() * 20 + crafted(ts_step=50, flags=1) + pull() * 10)
+    messy = (crafted() + crafted(seq_step=2, ts_step=4) + crafted(seq_step=-1, ts_step=-2) + crafted(seq_step=0, ts_step=0) +
+             pull() * 8 + crafted(seq_step=-100 & 0xFF, ts_step=-100 & 0xFF) + crafted(flags=0x80) +
+             crafted(flags=4) + crafted(flags=0x70) + crafted(flags=8) + pull() * 30)
+    raws = (raw(rtp_packet(9, 0, [bytes(range(10))] * 2)) + raw(struct.pack(">BBH", 0x80, 201, 1) + bytes(4)) +
+            raw(b"\x80\x12") + pull() * 5 + bytes([7]) + crafted() + pull() * 5)
+    return {
+        "arrival_steady": bytes([0x08, 0x03]) + steady,
+        "arrival_adaptive_dtx": bytes([0x0A, 0x03]) + dtx,
+        "timestamp_messy": bytes([0x15, 0x06]) + messy,
+        "arrival_messy_type96": bytes([0x60, 0x0B]) + messy,
+        "timestamp_raw": bytes([0x01, 0x02]) + raws,
+    }
+
+
 def write_dir(name, files):
     path = os.path.join(CORPUS, name)
     shutil.rmtree(path, ignore_errors=True)
@@ -220,6 +284,8 @@ def main():
     })
 
     write_dir("handles", handle_sequences(tone_frames))
+    write_dir("rtp_depacketizer", rtp_depacketizer_seeds(tone_frames))
+    write_dir("rtp_playout", rtp_playout_seeds())
 
 
 if __name__ == "__main__":

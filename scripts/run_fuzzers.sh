@@ -10,18 +10,20 @@ set -euo pipefail
 build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]}
 seconds=${2:-60}
 shift $(( $# < 2 ? $# : 2 ))
-targets=${*:-decoder encoder handles}
+targets=${*:-decoder encoder handles rtp_depacketizer rtp_playout}
 root=$(cd "$(dirname "$0")/.." && pwd)
 artifacts=$(cd "$build" && pwd)/fuzz-artifacts
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$artifacts"
 
-# Longest input per target: about 200 decoder frames, 40 encoder frames.
+# Longest input per target: about 200 decoder frames, 40 encoder frames, a
+# packet of any size up to an Ethernet frame's, a few hundred playout steps.
 max_len() {
   case $1 in
     decoder) echo 2200 ;;
     encoder) echo 6400 ;;
+    rtp_depacketizer) echo 1500 ;;
     *) echo 2048 ;;
   esac
 }

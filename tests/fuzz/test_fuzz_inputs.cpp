@@ -15,6 +15,8 @@
 extern "C" int brenvo_fuzz_decoder_one_input(const uint8_t* data, size_t size);
 extern "C" int brenvo_fuzz_encoder_one_input(const uint8_t* data, size_t size);
 extern "C" int brenvo_fuzz_handles_one_input(const uint8_t* data, size_t size);
+extern "C" int brenvo_fuzz_rtp_depacketizer_one_input(const uint8_t* data, size_t size);
+extern "C" int brenvo_fuzz_rtp_playout_one_input(const uint8_t* data, size_t size);
 
 namespace {
 
@@ -56,4 +58,12 @@ TEST(FuzzInputs, EncoderCorpusAndFindings) {
 
 TEST(FuzzInputs, HandleCallCorpusAndFindings) {
     EXPECT_GE(replay("handles", brenvo_fuzz_handles_one_input), 5u);
+}
+
+TEST(FuzzInputs, RtpDepacketizerCorpusAndFindings) {
+    EXPECT_GE(replay("rtp_depacketizer", brenvo_fuzz_rtp_depacketizer_one_input), 5u);
+}
+
+TEST(FuzzInputs, RtpPlayoutCorpusAndFindings) {
+    EXPECT_GE(replay("rtp_playout", brenvo_fuzz_rtp_playout_one_input), 5u);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the library and uses it as a stranger would, one way per call:
 #   consume.sh install BUILD_DIR PREFIX     cmake --install into an empty PREFIX
-#   consume.sh exports PREFIX               libbrenvo.so exports exactly the API of brenvo.h
+#   consume.sh exports PREFIX               libbrenvo.so and libbrenvo_rtp.so export exactly the
+#                                           APIs of brenvo.h and brenvo_rtp.h
 #   consume.sh pkg-config PREFIX WORK       C and C++ programs built with pkg-config, shared and static
 #   consume.sh find-package PREFIX WORK     a CMake project using find_package(brenvo)
 #   consume.sh add-subdirectory SOURCE WORK a CMake project building brenvo as its subdirectory
@@ -39,7 +40,8 @@ cmake_consumer() {  # WORK, then cmake -D options
   shift
   logged "$work.configure.log" cmake -S "$consumer" -B "$work" -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" "$@"
   logged "$work.build.log" cmake --build "$work" -j2
-  run_all "$work/round_trip_c" "$work/round_trip_c_static" "$work/round_trip_cpp"
+  run_all "$work/round_trip_c" "$work/round_trip_c_static" "$work/round_trip_cpp" \
+    "$work/rtp_round_trip_c" "$work/rtp_round_trip_c_static"
 }
 
 case ${1:-} in
@@ -47,28 +49,31 @@ case ${1:-} in
     build=$2 prefix=$3
     fresh_dir "$prefix"
     logged "$prefix.log" cmake --install "$build" --prefix "$prefix"
-    for f in include/brenvo.h include/brenvo.hpp include/brenvo_version.h bin/brenvo_encoder bin/brenvo_decoder \
-      share/doc/brenvo/LICENSE; do
+    for f in include/brenvo.h include/brenvo.hpp include/brenvo_rtp.h include/brenvo_rtp.hpp \
+      include/brenvo_version.h bin/brenvo_encoder bin/brenvo_decoder share/doc/brenvo/LICENSE; do
       [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
     done
     libdir=$(libdir_of "$prefix")
-    for f in libbrenvo.a pkgconfig/brenvo.pc cmake/brenvo/brenvoConfig.cmake; do
+    for f in libbrenvo.a libbrenvo_rtp.a libbrenvo_rtp.so pkgconfig/brenvo.pc pkgconfig/brenvo_rtp.pc \
+      cmake/brenvo/brenvoConfig.cmake; do
       [ -e "$libdir/$f" ] || { echo "not installed: $libdir/$f"; exit 1; }
     done
     echo "installed into $prefix"
     ;;
   exports)
     prefix=$2
-    lib=$(libdir_of "$prefix")/libbrenvo.so
-    exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
-    declared=$(grep -oE 'BRENVO_API [^(]*\b(Brenvo_[A-Za-z_]+)\(' "$prefix/include/brenvo.h" |
-      grep -oE 'Brenvo_[A-Za-z_]+' | sort)
-    if [ "$exported" != "$declared" ]; then
-      echo "$lib exports:"; echo "$exported"
-      echo "brenvo.h declares:"; echo "$declared"
-      exit 1
-    fi
-    echo "$lib exports the $(echo "$declared" | wc -l) functions of brenvo.h and nothing else"
+    for name in brenvo brenvo_rtp; do
+      lib=$(libdir_of "$prefix")/lib$name.so
+      exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
+      declared=$(grep -oE 'BRENVO_API [^(]*\b(Brenvo_[A-Za-z_]+)\(' "$prefix/include/$name.h" |
+        grep -oE 'Brenvo_[A-Za-z_]+' | sort)
+      if [ "$exported" != "$declared" ]; then
+        echo "$lib exports:"; echo "$exported"
+        echo "$name.h declares:"; echo "$declared"
+        exit 1
+      fi
+      echo "$lib exports the $(echo "$declared" | wc -l) functions of $name.h and nothing else"
+    done
     ;;
   pkg-config)
     prefix=$2 work=$3
@@ -86,7 +91,15 @@ case ${1:-} in
     # shellcheck disable=SC2046
     "$CXX" -std=c++17 -Wall -Wextra -Wpedantic -Werror -o "$work/round_trip_cpp" "$consumer/round_trip.cpp" \
       $(pkg-config --cflags --libs brenvo) -Wl,-rpath,"$libdir"
-    run_all "$work/round_trip_c" "$work/round_trip_c_static" "$work/round_trip_cpp"
+    # The RTP layer: brenvo_rtp.pc requires brenvo.pc.
+    # shellcheck disable=SC2046
+    "$CC" -std=c99 -Wall -Wextra -Wpedantic -Werror -o "$work/rtp_round_trip_c" "$consumer/rtp_round_trip.c" \
+      $(pkg-config --cflags --libs brenvo_rtp) -Wl,-rpath,"$libdir"
+    # shellcheck disable=SC2046
+    "$CC" -std=c99 -static -o "$work/rtp_round_trip_c_static" "$consumer/rtp_round_trip.c" \
+      $(pkg-config --static --cflags --libs brenvo_rtp)
+    run_all "$work/round_trip_c" "$work/round_trip_c_static" "$work/round_trip_cpp" \
+      "$work/rtp_round_trip_c" "$work/rtp_round_trip_c_static"
     ;;
   find-package)
     prefix=$2 work=$3
