@@ -30,10 +30,14 @@ namespace brenvo::audio {
 // strict, in each: an input file that holds less than its header promises,
 // or that was cut while it was read, throws Error and is not written (else
 // it is coded as far as it goes and FileReport says what is missing).
+// no_clobber, in each: an existing regular output file is never replaced,
+// not even by one that appears while the input is coded (Error "File
+// exists"). A read-only one never is, whatever this says.
 
 struct EncodeOptions {
     bool raw_input = false;  // raw 16-bit PCM at 8 kHz (also for names ending .raw or .pcm)
     bool strict = false;
+    bool no_clobber = false;
 };
 
 struct DecodeOptions {
@@ -44,6 +48,7 @@ struct DecodeOptions {
     // The input is frames even when it starts as an audio file does (else
     // such an input is refused: it was meant for encoding).
     bool any_start = false;
+    bool no_clobber = false;
 };
 
 struct RoundtripOptions {
@@ -51,6 +56,7 @@ struct RoundtripOptions {
     bool align = true;       // take the codec delay out (else the output is late by it)
     bool raw_input = false;  // files only
     bool strict = false;
+    bool no_clobber = false;
 };
 
 // What was coded.

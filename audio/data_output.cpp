@@ -11,8 +11,8 @@
 
 namespace brenvo::audio {
 
-DataOutput::DataOutput(const std::string& path) : name_(output_name(path)) {
-    if (!file_.open(path, true)) {
+DataOutput::DataOutput(const std::string& path, fileio::Existing existing) : name_(output_name(path)) {
+    if (!file_.open(path, true, existing)) {
         if (file_.refusal() != nullptr) throw Error(name_ + ": " + file_.refusal());
         throw system_error(name_, errno);
     }

@@ -14,8 +14,9 @@ namespace brenvo::audio {
 
 class DataOutput {
 public:
-    // "-" is standard output.
-    explicit DataOutput(const std::string& path);
+    // "-" is standard output. An existing regular file at path is refused
+    // with Keep (Error "File exists"), and whenever it is read-only.
+    explicit DataOutput(const std::string& path, fileio::Existing existing = fileio::Existing::Replace);
     DataOutput(const DataOutput&) = delete;
     DataOutput& operator=(const DataOutput&) = delete;
 

@@ -21,6 +21,10 @@ void refuse_same_file(const InputFile& in, const std::string& out) {
     if (in.is(out)) throw Error(output_name(out) + ": is the input file");
 }
 
+fileio::Existing existing(bool no_clobber) {
+    return no_clobber ? fileio::Existing::Keep : fileio::Existing::Replace;
+}
+
 Error nothing_in(const std::string& name) { return Error(name + ": no audio in it (zero length)"); }
 
 // Checks made before the output is touched.
@@ -87,7 +91,7 @@ FileReport encode_file(const std::string& in, const std::string& out, const Enco
     SoundInput input(in, options.raw_input || has_raw_extension(in));
     check_input(input, out, observer);
     EncodeStream stream(input.info().rate, input.info().channels);
-    DataOutput output(out);
+    DataOutput output(out, existing(options.no_clobber));
     return code_all<std::uint8_t>(input, options.strict, observer, stream, output);
 }
 
@@ -113,7 +117,7 @@ FileReport decode_file(const std::string& in, const std::string& out, const Deco
     if (observer.started) observer.started(report.input);
 
     DecodeStream stream(options.rate, options.align);
-    SoundOutput output(out, format, options.rate);
+    SoundOutput output(out, format, options.rate, existing(options.no_clobber));
     std::vector<std::int16_t> pcm;
     for (; n > 0; n = input.read(block.data(), block.size())) {
         if (n % BRENVO_FRAME_BYTES != 0) throw partial_frame(input.name(), n % BRENVO_FRAME_BYTES);
@@ -136,7 +140,7 @@ FileReport roundtrip_file(const std::string& in, const std::string& out, const R
     SoundInput input(in, options.raw_input || has_raw_extension(in));
     check_input(input, out, observer);
     RoundtripStream stream(input.info().rate, input.info().channels, options.loss, options.align);
-    SoundOutput output(out, input.info().format, input.info().rate);
+    SoundOutput output(out, input.info().format, input.info().rate, existing(options.no_clobber));
     return code_all<std::int16_t>(input, options.strict, observer, stream, output);
 }
 

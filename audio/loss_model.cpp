@@ -18,14 +18,15 @@ std::string number(double x) {
 
 }  // namespace
 
-double next_uniform(std::uint64_t& state) {
+std::uint64_t next_splitmix64(std::uint64_t& state) {
     state += 0x9E3779B97F4A7C15ull;
     std::uint64_t z = state;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    return static_cast<double>(z >> 11) * 0x1.0p-53;
+    return z ^ (z >> 31);
 }
+
+double next_uniform(std::uint64_t& state) { return static_cast<double>(next_splitmix64(state) >> 11) * 0x1.0p-53; }
 
 std::string loss_settings_problem(const LossSettings& s) {
     if (!(s.loss_percent >= 0 && s.loss_percent <= 100)) return "frame loss must be between 0 and 100 percent";

@@ -32,8 +32,12 @@ struct LossSettings {
     std::uint64_t seed = 0;
 };
 
+// One SplitMix64 draw, z; advances state.
+std::uint64_t next_splitmix64(std::uint64_t& state);
+
 // One SplitMix64 draw as a uniform double in [0, 1); advances state.
 double next_uniform(std::uint64_t& state);
+
 
 // Why settings outside the ranges above are refused, as a message for the
 // user; empty when they are fine. For callers that cannot take an exception.

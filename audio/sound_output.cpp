@@ -8,7 +8,8 @@
 
 namespace brenvo::audio {
 
-SoundOutput::SoundOutput(const std::string& path, int format, int rate) : data_(path) {
+SoundOutput::SoundOutput(const std::string& path, int format, int rate, fileio::Existing existing)
+    : data_(path, existing) {
     if (format == 0) return;
     SF_INFO info = {};
     info.samplerate = rate;
@@ -27,6 +28,9 @@ SoundOutput::SoundOutput(const std::string& path, int format, int rate) : data_(
     // Float and double files hold full scale as 1.0: each 16-bit sample s is
     // written as s / 32768 (exact in both), not as its integer value.
     sf_command(sndfile_, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);
+    // No PEAK chunk in float files: it holds the time of writing, so the same
+    // run would give other bytes in another second.
+    sf_command(sndfile_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 SoundOutput::~SoundOutput() {

@@ -19,9 +19,10 @@ namespace brenvo::audio {
 class SoundOutput {
 public:
     // format: a libsndfile format (container | encoding), 0 for raw PCM.
-    // Throws Error when the file cannot be made or libsndfile refuses the
-    // format.
-    SoundOutput(const std::string& path, int format, int rate);
+    // Throws Error when the file cannot be made (existing: as DataOutput's)
+    // or libsndfile refuses the format.
+    SoundOutput(const std::string& path, int format, int rate,
+                fileio::Existing existing = fileio::Existing::Replace);
     ~SoundOutput();
     SoundOutput(const SoundOutput&) = delete;
     SoundOutput& operator=(const SoundOutput&) = delete;

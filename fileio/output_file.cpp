@@ -71,6 +71,22 @@ std::string replacement_target(const std::string& path) {
     return path;
 }
 
+// A regular file that must not be replaced: no write permission for this
+// process, or none for anyone (which root would otherwise override).
+bool read_only(const std::string& path, const struct stat& st) {
+    return (st.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Renames from to to unless to exists (EEXIST then). A file system without
+// renameat2's flag gets a hard link and an unlink, which fail the same way.
+bool rename_without_replacing(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(from, to) != 0) return false;
+    unlink(from);
+    return true;
+}
+
 }  // namespace
 
 void divert_text_when_data_takes_standard_output() { divert_text.store(true); }
@@ -82,10 +98,11 @@ bool OutputFile::refuse(const char* why) {
     return false;
 }
 
-bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
+bool OutputFile::open(const std::string& path, bool dash_is_stdout, Existing existing) {
     discard();
     path_ = path;
     refusal_ = nullptr;
+    keep_existing_ = existing == Existing::Keep;
     const bool to_stdout = (dash_is_stdout && path == "-") || is_same_file_as(STDOUT_FILENO, path.c_str());
     struct stat st;
     const bool exists = to_stdout ? fstat(STDOUT_FILENO, &st) == 0 : stat(path.c_str(), &st) == 0;
@@ -113,6 +130,12 @@ bool OutputFile::open(const std::string& path, bool dash_is_stdout) {
     struct stat link;
     if (!exists && errno == ENOENT && lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
         return refuse("Not writing through dangling symlink");
+
+    if (exists && keep_existing_) {
+        errno = EEXIST;
+        return false;
+    }
+    if (exists && read_only(path, st)) return refuse(kReadOnly);
 
     const std::string target = replacement_target(path);
     const std::string folder = folder_of(target);
@@ -169,7 +192,9 @@ bool OutputFile::commit() {
         ok = false;
         error = errno;
     }
-    if (ok && !temp_path_.empty() && std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    if (ok && !temp_path_.empty() &&
+        !(keep_existing_ ? rename_without_replacing(temp_path_.c_str(), path_.c_str())
+                         : std::rename(temp_path_.c_str(), path_.c_str()) == 0)) {
         ok = false;
         error = errno;
     }

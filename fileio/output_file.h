@@ -19,6 +19,17 @@ namespace brenvo::fileio {
 inline constexpr const char kTemporaryPrefix[] = ".brenvo-";
 inline constexpr const char kTemporarySuffix[] = ".tmp";
 
+// What open() does with a regular file already at the path.
+enum class Existing {
+    Replace,  // replaced by commit(), unless it is read-only
+    Keep,     // never replaced: open() fails with EEXIST, and commit() too if
+              // one appears meanwhile
+};
+
+// Why open() refuses to replace a regular file that has no write permission
+// for the caller or none for anyone (root too): the rename would bypass it.
+inline constexpr const char kReadOnly[] = "Read-only file, not replaced";
+
 class OutputFile {
 public:
     OutputFile() = default;
@@ -31,8 +42,9 @@ public:
     // "/dev/stdout") is written through descriptor 1 too. False when the file
     // cannot be created, with errno set, or refused (refusal() says why): a
     // symbolic link to nothing (the file it names is not made), and standard
-    // output or error when the program started with them closed.
-    bool open(const std::string& path, bool dash_is_stdout);
+    // output or error when the program started with them closed, and an
+    // existing read-only regular file (kReadOnly).
+    bool open(const std::string& path, bool dash_is_stdout, Existing existing = Existing::Replace);
 
     // Why open() refused the path, or nullptr when errno tells.
     const char* refusal() const { return refusal_; }
@@ -65,6 +77,7 @@ private:
     std::string path_;       // where the output belongs
     std::string temp_path_;  // empty when written directly
     int slot_ = -1;          // registration of temp_path_
+    bool keep_existing_ = false;
     const char* refusal_ = nullptr;
 };
 

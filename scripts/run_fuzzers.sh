@@ -4,7 +4,9 @@
 # findings (fuzz/corpus/, fuzz/regressions/), and prints its execution count.
 # A finding stops the run, prints the input in hex and keeps it in
 # BUILD_DIR/fuzz-artifacts/. The codec's own diagnostics (standard output)
-# are silenced: they would cost more time than the decoding.
+# are silenced: they would cost more time than the decoding. FUZZ_JOBS targets
+# (default 2, one per core of a CI machine) run side by side; each gets its
+# own core, so a target's executions do not depend on it.
 # Usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
 build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]}
@@ -28,8 +30,12 @@ max_len() {
   esac
 }
 
-total=0
-for target in $targets; do
+jobs=${FUZZ_JOBS:-2}
+
+# Runs one target; its summary line goes to $work/TARGET.summary, and a
+# finding leaves $work/TARGET.failed.
+fuzz_one() {
+  local target=$1 seeds runs cov
   mkdir -p "$work/$target"
   for seeds in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
     if [ -d "$seeds" ]; then cp "$seeds"/* "$work/$target"/; fi
@@ -37,16 +43,40 @@ for target in $targets; do
   if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
       -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
       "$work/$target" >"$work/$target.log" 2>&1; then
+    touch "$work/$target.failed"
+    return
+  fi
+  runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$work/$target.log")
+  cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
+  echo "fuzz_$target: ${runs:-?} executions in ${seconds} s (${cov:-cov: ?})" >"$work/$target.summary"
+  echo "${runs:-0}" >"$work/$target.runs"
+}
+
+running=0
+for target in $targets; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+
+total=0
+failed=false
+for target in $targets; do
+  if [ -f "$work/$target.failed" ]; then
     tail -n 40 "$work/$target.log"
     for f in "$artifacts/$target"-*; do
       [ -f "$f" ] && { echo "input $f:"; od -An -tx1 -v "$f"; }
     done
     echo "fuzz_$target: FAILED"
-    exit 1
+    failed=true
+    continue
   fi
-  runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$work/$target.log")
-  cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
-  echo "fuzz_$target: ${runs:-?} executions in ${seconds} s (${cov:-cov: ?})"
-  total=$((total + ${runs:-0}))
+  cat "$work/$target.summary"
+  total=$((total + $(cat "$work/$target.runs")))
 done
+$failed && exit 1
 echo "fuzzers: $total executions in total"

@@ -16,7 +16,8 @@ namespace {
 
 const char* const kHelp =
     "Usage: brenvo COMMAND [OPTION]... IN OUT\n"
-    "  or:  brenvo COMMAND [OPTION]... -o DIR IN...\n"
+    "  or:  brenvo COMMAND [OPTION]... IN -o OUT\n"
+    "  or:  brenvo COMMAND [OPTION]... -d DIR IN...\n"
     "Code speech with the Brenvo 8 kbit/s CS-ACELP codec: 10 ms of 8 kHz audio\n"
     "become one 10-byte frame, and back.\n"
     "\n"
@@ -59,29 +60,47 @@ const char* const kHelp =
     "  -b, --burst=MEAN      lose them in bursts of MEAN frames on average\n"
     "                        (a two-state model)\n"
     "  -s, --seed=N          seed of the losses (default: random, and reported);\n"
-    "                        the same seed loses the same frames\n"
+    "                        the same seed loses the same frames; with -d each\n"
+    "                        file takes a seed of its own made from N and its\n"
+    "                        name, so other files do not change it\n"
     "\n"
-    "Many files:\n"
-    "  -o, --output-dir=DIR  code each IN into DIR, named after it (.frames for\n"
+    "Output:\n"
+    "  -o, --output=OUT      write the output of the one IN to OUT (the same as\n"
+    "                        OUT after IN)\n"
+    "  -d, --output-dir=DIR  code each IN into DIR, named after it (.frames for\n"
     "                        encode, .raw or .wav for decode, its own name for\n"
-    "                        roundtrip); the n-th input takes seed N+n-1\n"
-    "  -j, --jobs=N          code N files at a time (default 1)\n"
+    "                        roundtrip)\n"
+    "  -j, --jobs=N          with -d, code N files at a time (default 1)\n"
+    "  -n, --no-clobber      never replace an existing output file: an IN whose\n"
+    "                        output is there is skipped, with a note\n"
     "\n"
-    "  -q, --quiet           no progress display and no notes, only errors and\n"
-    "                        warnings\n"
+    "  -q, --quiet           no progress display, no notes and no summary, only\n"
+    "                        errors and warnings\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
-    "On a terminal, standard error shows one progress line: percentage, audio\n"
-    "time done and speed. A regular OUT is written under a temporary name and\n"
-    "renamed into place when complete: after a failure or an interruption an\n"
-    "existing OUT is untouched.\n"
+    "On a terminal, standard error shows one progress line (percentage, audio\n"
+    "time done and speed) and, at the end, what was written. A regular OUT is\n"
+    "written under a temporary name and renamed into place when complete:\n"
+    "after a failure or an interruption an existing OUT is untouched. A\n"
+    "read-only OUT is never replaced.\n"
     "\n"
-    "Exit status: 0 on success, 1 when a file could not be coded, 2 for wrong\n"
-    "usage.\n";
+    "Exit status: 0 on success (inputs skipped by --no-clobber included), 1 when\n"
+    "a file could not be coded, 2 for wrong usage.\n";
+
+// The commands, in the order the help lists them. A new command is one more
+// line here and one more case where a run is dispatched.
+const struct {
+    const char* name;
+    Command command;
+} kCommands[] = {
+    {"encode", Command::Encode},
+    {"decode", Command::Decode},
+    {"roundtrip", Command::Roundtrip},
+};
 
 // The leading colon makes getopt_long tell a missing value from an unknown option.
-const char* const kShort = ":rwal:b:s:o:j:qhV";
+const char* const kShort = ":rwal:b:s:o:d:j:nqhV";
 
 enum LongOnly { kRate = 1000, kStrict, kFrames };
 
@@ -95,8 +114,10 @@ const option kLong[] = {
     {"loss", required_argument, nullptr, 'l'},
     {"burst", required_argument, nullptr, 'b'},
     {"seed", required_argument, nullptr, 's'},
-    {"output-dir", required_argument, nullptr, 'o'},
+    {"output", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, 'd'},
     {"jobs", required_argument, nullptr, 'j'},
+    {"no-clobber", no_argument, nullptr, 'n'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -128,6 +149,11 @@ std::string option_name(int opt) {
 
 void print_version() { std::printf("brenvo %s\n", Brenvo_version()); }
 
+Parsed check_loss(const CommandLine& line, std::string& message) {
+    message = loss_options_problem(line.roundtrip.loss);
+    return message.empty() ? Parsed::Run : Parsed::UsageError;
+}
+
 }  // namespace
 
 Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string& message) {
@@ -144,14 +170,18 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
         print_version();
         return Parsed::Done;
     }
-    if (command == "encode") {
-        line.command = Command::Encode;
-    } else if (command == "decode") {
-        line.command = Command::Decode;
-    } else if (command == "roundtrip") {
-        line.command = Command::Roundtrip;
-    } else {
-        message = "unknown command '" + command + "' (encode, decode, roundtrip or rtp)";
+    bool known = false;
+    std::string names;
+    for (const auto& c : kCommands) {
+        if (command == c.name) {
+            line.command = c.command;
+            known = true;
+        }
+        names += std::string(names.empty() ? "" : ", ") + c.name;
+    }
+    if (!known) {
+        // rtp is dispatched before the command line is parsed here.
+        message = "unknown command '" + command + "' (" + names + ", rtp)";
         return Parsed::UsageError;
     }
 
@@ -195,7 +225,18 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
                 if (!parse_loss_option(opt, optarg, line.roundtrip.loss, message)) return Parsed::UsageError;
                 line.seed_given = line.seed_given || opt == 's';
                 break;
-            case 'o': line.output_dir = optarg; break;
+            case 'o':
+            case 'd':
+                if (*optarg == '\0') {
+                    message = option_name(opt) + " needs a name, not ''";
+                    return Parsed::UsageError;
+                }
+                (opt == 'o' ? line.output : line.output_dir) = optarg;
+                break;
+            case 'n':
+                line.no_clobber = true;
+                line.encode.no_clobber = line.decode.no_clobber = line.roundtrip.no_clobber = true;
+                break;
             case 'j':
                 if (!parse_number(optarg, 1, 64, number) || number != std::floor(number)) {
                     message = "--jobs needs a whole number from 1 to 64, not '" + std::string(optarg) + "'";
@@ -213,13 +254,29 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
         line.decode.format = 0;
     }
     std::vector<std::string> paths(args + optind, args + (argc - 1));
+    if (!line.output_dir.empty() && !line.output.empty()) {
+        message = "--output names the output of one input, --output-dir a folder for many: not both";
+        return Parsed::UsageError;
+    }
     if (line.output_dir.empty()) {
         if (line.jobs != 1) {
             message = "--jobs needs --output-dir";
             return Parsed::UsageError;
         }
+        if (!line.output.empty()) {
+            // The output already given: the paths are the one input.
+            if (paths.size() != 1) {
+                message = paths.empty() ? "needs an input path"
+                                        : "-o names the output of one input; for many, --output-dir DIR (-d DIR) "
+                                          "codes each into DIR";
+                return Parsed::UsageError;
+            }
+            line.inputs = {paths[0]};
+            return check_loss(line, message);
+        }
         if (paths.size() != 2) {
-            message = paths.size() < 2 ? "needs an input and an output path" : "too many paths (more inputs need --output-dir)";
+            message = paths.size() < 2 ? "needs an input and an output path"
+                                       : "too many paths (more inputs need --output-dir DIR)";
             return Parsed::UsageError;
         }
         line.inputs = {paths[0]};
@@ -236,8 +293,7 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
             }
         line.inputs = paths;
     }
-    message = loss_options_problem(line.roundtrip.loss);
-    return message.empty() ? Parsed::Run : Parsed::UsageError;
+    return check_loss(line, message);
 }
 
 }  // namespace brenvo_tool

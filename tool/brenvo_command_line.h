@@ -20,6 +20,7 @@ struct CommandLine {
     brenvo::audio::DecodeOptions decode;
     brenvo::audio::RoundtripOptions roundtrip;
     bool seed_given = false;
+    bool no_clobber = false;          // an existing output is kept and its input skipped
     std::string output_dir;           // batch mode when not empty
     unsigned jobs = 1;
     std::vector<std::string> inputs;  // one unless batch mode

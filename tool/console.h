@@ -22,6 +22,9 @@ public:
     // Removes the progress line.
     void clear_progress();
 
+    // True when progress is drawn: standard error is a terminal, not --quiet.
+    bool on_terminal() const { return show_progress_; }
+
 private:
     void erase_locked();
 

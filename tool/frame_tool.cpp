@@ -47,7 +47,7 @@ void print_help(const char* program, const FrameTool& tool) {
         "standard output, or on standard error when outfile is standard output.\n"
         "A regular outfile is written under a temporary name and renamed into\n"
         "place only when it is complete: after a failure or an interruption an\n"
-        "existing outfile is untouched.\n"
+        "existing outfile is untouched. A read-only outfile is never replaced.\n"
         "\n"
         "  -h, --help     show this help and exit\n"
         "  -V, --version  show the version and exit\n"

@@ -1,13 +1,16 @@
 """How many hours of 16 kHz audio brenvo.roundtrip passes through a telephone
-channel per hour of wall time: on one core, on threads of one process, and
-on a local Dask cluster (python -m brenvo.augment's engine).
+channel per hour of wall time: on one core, on threads of one process, as
+training batches through brenvo.Telephone (float32 in memory, one thread and
+all of them), and on a local Dask cluster (python -m brenvo.augment's engine).
 
-    build-venv/bin/python python/bench/bench_roundtrip.py [--repeat N] [--workers N]
+    build-venv/bin/python python/bench/bench_roundtrip.py [--repeat N] [--workers N] [--batch N]
 
-The input is every 8 kHz recording of Debian's codec2-examples resampled to
-16 kHz with sox, REPEAT times over; loss 5 % in bursts of 2 frames. Wall
-times depend on what else the machine runs; the one-core line also gives the
-figure per hour of processor time.
+The input is every 8 kHz recording of Debian's codec2-examples (23 files)
+resampled to 16 kHz with sox, REPEAT times over; loss 5 % in bursts of 2
+frames. The batches are the same audio cut into items of 4 s, (BATCH, 1,
+64000) float32, every item touched, losses 0 to 10 % in bursts of 2. Wall
+times depend on what else the machine runs; the one-thread lines also give
+the figure per hour of processor time.
 """
 import argparse
 import concurrent.futures
@@ -54,6 +57,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--repeat", type=int, default=2, help="copies of the recordings (default 2)")
     parser.add_argument("--workers", type=int, default=os.cpu_count(), help="threads and worker processes")
+    parser.add_argument("--batch", type=int, default=32, help="items per Telephone batch (default 32)")
     parser.add_argument("--speech", default="/usr/share/codec2/raw", help="folder of 8 kHz raw recordings")
     args = parser.parse_args()
 
@@ -76,6 +80,21 @@ def main() -> int:
             list(pool.map(lambda job: brenvo.roundtrip(job[1], RATE, seed=job[0], **SETTINGS), enumerate(audio)))
         print(f"{args.workers} threads in one process:        "
               f"{hours_per_hour(seconds, time.perf_counter() - started)}")
+
+        # Training batches: items of 4 s, float32 at full scale, channels first.
+        item = 4 * RATE
+        joined = np.concatenate(audio)
+        items = (joined[: len(joined) // item * item].astype(np.float32) / 32768).reshape(-1, 1, item)
+        batch_seconds = items.size / RATE
+        for threads in (1, args.workers):
+            telephone = brenvo.Telephone(p=1.0, min_loss=0, max_loss=10, burst=2, seed=0, threads=threads)
+            started, cpu = time.perf_counter(), time.process_time()
+            for start in range(0, len(items), args.batch):
+                telephone(items[start : start + args.batch], RATE)
+            wall, cpu = time.perf_counter() - started, time.process_time() - cpu
+            extra = f" ({batch_seconds / cpu:.0f} per hour of processor time)" if threads == 1 else ""
+            label = f"{threads} thread" + ("s" if threads > 1 else "")
+            print(f"Telephone, batches of {args.batch}, {label + ':':11} {hours_per_hour(batch_seconds, wall)}{extra}")
 
         # The cluster augment() would start, made here so that the workers'
         # processor time can be read before and after.

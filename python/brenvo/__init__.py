@@ -9,6 +9,13 @@ Plain coding, frame by frame (80 samples of 8 kHz int16 speech <-> 10 bytes):
 A telephone channel for any audio, e.g. for training data:
 
     y = brenvo.roundtrip(x, 16000, loss=5, burst=2, seed=7)
+    y = brenvo.roundtrip(x, 16000, loss=5, channels_first=True)   # x of shape (channels, samples)
+
+Batches for training, on threads: roundtrip_batch, and Telephone in the
+style of the augmentation libraries:
+
+    telephone = brenvo.Telephone(p=0.5, min_loss=0, max_loss=15, burst=2, seed=1)
+    batch = telephone(batch, 16000)     # (batch, channels, time), same shape and dtype
 
 Files (anything libsndfile reads): encode_file, decode_file, roundtrip_file.
 Their paths always name files ("-" is a file called "-", not standard
@@ -22,14 +29,12 @@ cannot be read or written. The GIL is released while coding.
 """
 from __future__ import annotations
 
-import operator
 import os
-import secrets
 from typing import Optional, Union
 
 import numpy as np
 
-from . import _brenvo
+from . import _arguments, _brenvo
 from ._brenvo import (
     CODEC_DELAY,
     FRAME_BYTES,
@@ -50,9 +55,12 @@ __all__ = [
     "Encoder",
     "Error",
     "FileReport",
+    "Telephone",
     "decode_file",
     "encode_file",
+    "file_seed",
     "roundtrip",
+    "roundtrip_batch",
     "roundtrip_file",
 ]
 
@@ -61,23 +69,8 @@ __version__: str = _brenvo.library_version
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
-def _sample_rate(sample_rate: int) -> int:
-    try:
-        return operator.index(sample_rate)
-    except TypeError:
-        raise TypeError(f"sample_rate must be a whole number of Hz, not {sample_rate!r}") from None
-
-
-def _seed(seed: Optional[int]) -> int:
-    if seed is None:
-        return secrets.randbits(64)
-    try:
-        value = operator.index(seed)
-    except TypeError:
-        raise TypeError(f"seed must be a whole number, not {seed!r}") from None
-    if not 0 <= value < 2**64:
-        raise ValueError(f"seed must be from 0 to 2**64 - 1, not {value}")
-    return value
+_sample_rate = _arguments.sample_rate
+_seed = _arguments.seed
 
 
 def _path(path: PathLike) -> bytes:
@@ -95,16 +88,21 @@ def roundtrip(
     burst: Optional[float] = None,
     seed: Optional[int] = None,
     align: bool = True,
+    channels_first: bool = False,
 ) -> np.ndarray:
     """Passes audio through a telephone channel: encoded, frames lost, decoded.
 
     audio: a numpy array (or anything numpy turns into one) of int16
         samples, or of float32 or float64 samples in [-1, 1] (beyond that
         they clip); shape (samples,) for mono or (samples, channels), channels
-        last. Each channel goes through a channel of its own.
-    sample_rate: of the audio, in Hz, any whole number. The audio is
-        resampled to 8 kHz for the codec and back, with the brenvo tool's
-        resampler (libsoxr, high quality).
+        last as soundfile reads them, or with channels_first=True (channels,
+        samples) as torchaudio and the augmentation libraries hold them. Each
+        channel goes through a channel of its own. A layout that cannot be
+        right (more channels than samples, or more than 1024) is refused
+        with ValueError: it is an array read the wrong way round.
+    sample_rate: of the audio, in Hz: any whole number (16000, or 16000.0 as
+        some loaders give it). The audio is resampled to 8 kHz for the codec
+        and back, with the brenvo tool's resampler (libsoxr, high quality).
     loss: the long-run share of lost frames, in percent (0 to 100), as
         the brenvo tool's --loss. Lost frames are concealed by the decoder.
     burst: None for independent losses, or the mean length in frames of a
@@ -122,17 +120,33 @@ def roundtrip(
     input give the same result.
 
     Raises TypeError for other dtypes and ValueError for other shapes,
-    NaN or infinite samples, a sample rate below 1 Hz, or loss settings
-    out of range. Ctrl-C stops a long call.
+    NaN or infinite samples, a sample rate below 1 Hz or not a whole
+    number, or loss settings out of range. Ctrl-C stops a long call.
     """
-    return _brenvo._roundtrip(
-        np.asarray(audio),
+    x = np.asarray(audio)
+    _arguments.sample_type(x)
+    y = _brenvo._roundtrip(
+        _arguments.samples_last(x, bool(channels_first)),
         _sample_rate(sample_rate),
         float(loss),
         None if burst is None else float(burst),
         _seed(seed),
         bool(align),
     )
+    return np.ascontiguousarray(y.T) if channels_first and x.ndim == 2 else y
+
+
+def file_seed(seed: int, relative_path: PathLike) -> int:
+    """The seed a file of a corpus run takes: from the run's seed and the
+    file's path relative to the output folder, as `brenvo roundtrip -d DIR`
+    and `python -m brenvo.augment` give it (the README defines it). Coding
+    the file alone with this seed gives the run's output."""
+    if seed is None:
+        raise TypeError("file_seed needs the run's seed, not None")
+    path = os.fsencode(os.fspath(relative_path))
+    if os.sep != "/":
+        path = path.replace(os.fsencode(os.sep), b"/")
+    return _brenvo._file_seed(_seed(seed), path)
 
 
 def encode_file(source: PathLike, target: PathLike, *, raw: bool = False) -> FileReport:
@@ -198,3 +212,6 @@ def roundtrip_file(
         bool(align),
         bool(raw),
     )
+
+
+from .batch import Telephone, roundtrip_batch  # noqa: E402  (uses the functions above)

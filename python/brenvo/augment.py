@@ -7,23 +7,28 @@ Every audio file under IN_DIR (a regular file, or a symbolic link to one,
 by its ending: .wav, .flac, ...) becomes the file of the same relative path
 under OUT_DIR, as `brenvo roundtrip` makes it: mono, in the input's format
 and rate, as long as the input and aligned with it. Hidden files and folders
-are taken like the others. One Dask task per file, on a local cluster of
+are taken like the others; symbolic links to folders are followed, except
+one that leads back into a folder above it (a loop) or into OUT_DIR, which
+are reported. One Dask task per file, on a local cluster of
 worker processes (everything on 127.0.0.1, no dashboard unless --dashboard)
 or on the scheduler given (whose workers must see both folders at the same
 paths). Neither folder may be the other or inside it, by any name.
 
 A run can be stopped and started again: each output is written under a
 temporary name and renamed when complete, and files whose output exists are
-skipped. The seed and the loss settings are recorded in OUT_DIR/brenvo-augment.json
-before the first file is coded; a run into the same folder takes the seed
-from there and refuses other settings. A file that fails is reported at the
-end and the others go on; a folder that cannot be listed is a failure too.
-When the cluster has had no workers for --worker-timeout seconds, the run
-stops. The exit status is 1 when any file failed or was not coded.
+skipped. The seed and the loss settings are recorded in the manifest,
+OUT_DIR/brenvo-augment.json, before the first file is coded; a run into the
+same folder takes the seed from there and refuses other settings, unless
+--force codes every file again with the settings given. A file that fails is
+reported at the end and the others go on; a folder that cannot be listed is
+a failure too. When the cluster has had no workers for --worker-timeout
+seconds, the run stops; Ctrl-C stops it with the summary so far. The exit
+status is 1 when any file failed or was not coded.
 
-Losses are reproducible: the files are taken in the order of their relative
-paths, and the n-th (from 1) uses seed SEED + n - 1, as `brenvo roundtrip -o
-DIR --seed SEED` does for its n-th input. Without --seed a seed is drawn.
+Losses are reproducible: each file takes a seed of its own, made from the
+run's seed and its path relative to OUT_DIR (brenvo.file_seed), as `brenvo
+roundtrip -d DIR --seed SEED` does for each input; adding or removing files
+changes no other file. Without --seed a seed is drawn.
 """
 from __future__ import annotations
 
@@ -33,9 +38,11 @@ import logging
 import os
 import re
 import secrets
+import signal
 import stat
 import sys
 import tempfile
+import threading
 import time
 from dataclasses import dataclass, field
 from typing import List, Optional, Sequence, Tuple
@@ -54,6 +61,10 @@ TEMPORARY_NAME = re.compile(r"\.brenvo-[A-Za-z0-9]{10}\.tmp")
 
 # How long a cluster may have no workers before the run gives up, seconds.
 DEFAULT_WORKER_TIMEOUT = 60.0
+
+# How the manifest names the way files take their seeds (brenvo.file_seed):
+# runs that took them otherwise cannot be continued.
+FILE_SEEDS = "fnv1a-relative-path-splitmix64"
 
 
 class RunError(Exception):
@@ -74,7 +85,7 @@ class Found:
     jobs: List[Job] = field(default_factory=list)
     hidden: int = 0  # of the jobs, hidden files or files in hidden folders
     not_regular: List[str] = field(default_factory=list)  # "path (a FIFO)", ...
-    linked_folders: List[str] = field(default_factory=list)  # symbolic links to folders, not followed
+    not_followed: List[str] = field(default_factory=list)  # "path (a loop ...)": symbolic links to folders
     temporaries: int = 0  # the library's unfinished outputs
     unreadable: List[Tuple[str, str]] = field(default_factory=list)  # (path, reason): names that cannot be read
     unlisted: List[Tuple[str, str]] = field(default_factory=list)  # (path, reason): folders that cannot be listed
@@ -93,10 +104,11 @@ class Summary:
     record: str = ""  # where the seed is recorded ("" when nothing was to be coded)
     hidden: int = 0
     not_regular: List[str] = field(default_factory=list)
-    linked_folders: List[str] = field(default_factory=list)
+    not_followed: List[str] = field(default_factory=list)
     temporaries: int = 0
     unlisted: int = 0  # folders that could not be listed (among the failures)
-    not_coded: int = 0  # left when the cluster had no workers
+    not_coded: int = 0  # left when the cluster had no workers, or at Ctrl-C
+    interrupted: bool = False  # by Ctrl-C
     worker_timeout: float = 0.0
     failures: List[Tuple[str, str]] = field(default_factory=list)
 
@@ -122,15 +134,27 @@ def _reason(e: OSError) -> str:
     return e.strerror or str(e)
 
 
+def _relative(path: str) -> str:
+    """A relative path as file seeds take it: folders separated by '/'."""
+    return path.replace(os.sep, "/")
+
+
 def find_jobs(in_dir: str, out_dir: str, seed: int, extensions: Sequence[str]) -> Found:
     """The audio files under in_dir, in the order of their relative paths,
-    and what was left out and why."""
+    each with its seed, and what was left out and why. Symbolic links to
+    folders are followed unless they lead back into a folder above them or
+    into out_dir."""
     endings = tuple(e.lower() for e in extensions)
     found = Found()
     sources = []
-    folders = [in_dir]
+    try:
+        out_id = _identity(out_dir)
+    except OSError:
+        out_id = None  # not made yet: nothing can lead into it
+    # Each folder with the identities of the folders above it and itself.
+    folders = [(in_dir, frozenset([_identity(in_dir)]))]
     while folders:
-        folder = folders.pop()
+        folder, above = folders.pop()
         try:
             with os.scandir(folder) as entries:
                 entries = list(entries)
@@ -140,11 +164,14 @@ def find_jobs(in_dir: str, out_dir: str, seed: int, extensions: Sequence[str]) -
         for entry in entries:
             rel = os.path.relpath(entry.path, in_dir)
             try:
-                if entry.is_dir(follow_symlinks=False):
-                    folders.append(entry.path)
-                    continue
-                if entry.is_symlink() and entry.is_dir():
-                    found.linked_folders.append(rel)
+                if entry.is_dir():  # through a symbolic link too
+                    target = _identity(entry.path)
+                    if entry.is_symlink() and target in above:
+                        found.not_followed.append(f"{rel} (a loop: it leads back to a folder above it)")
+                    elif target == out_id:
+                        found.not_followed.append(f"{rel} (leads into the output folder)")
+                    else:
+                        folders.append((entry.path, above | {target}))
                     continue
             except OSError as e:
                 found.unreadable.append((entry.path, _reason(e)))
@@ -167,11 +194,16 @@ def find_jobs(in_dir: str, out_dir: str, seed: int, extensions: Sequence[str]) -
             if any(part.startswith(".") for part in rel.split(os.sep)):
                 found.hidden += 1
     sources.sort()
-    found.jobs = [Job(os.path.join(in_dir, rel), os.path.join(out_dir, rel), (seed + n) % 2**64)
-                  for n, rel in enumerate(sources)]
+    found.jobs = [Job(os.path.join(in_dir, rel), os.path.join(out_dir, rel), brenvo.file_seed(seed, _relative(rel)))
+                  for rel in sources]
     found.not_regular.sort()
-    found.linked_folders.sort()
+    found.not_followed.sort()
     return found
+
+
+def _identity(path: str) -> Tuple[int, int]:
+    st = os.stat(path)
+    return st.st_dev, st.st_ino
 
 
 def _identities(path: str) -> List[Tuple[int, int]]:
@@ -202,10 +234,14 @@ def check_folders(in_dir: str, out_dir: str) -> None:
 
 
 def _settings(seed: int, loss: float, burst: Optional[float]) -> dict:
-    return {"seed": seed, "loss": float(loss), "burst": None if burst is None else float(burst)}
+    """What a run's outputs depend on, as the manifest records it."""
+    return {"seed": seed, "loss": float(loss), "burst": None if burst is None else float(burst),
+            "file_seeds": FILE_SEEDS}
 
 
 def _read_record(path: str) -> Optional[dict]:
+    """The manifest's settings, with "redoing" when a --force run into the
+    folder has not finished; None when there is no manifest."""
     try:
         with open(path, encoding="utf-8") as f:
             record = json.load(f)
@@ -217,18 +253,27 @@ def _read_record(path: str) -> Optional[dict]:
     if (not isinstance(seed, int) or not 0 <= seed < 2**64 or not isinstance(loss, (int, float))
             or not (burst is None or isinstance(burst, (int, float)))):
         raise RunError(f"{path}: not the settings of a brenvo.augment run")
-    return _settings(seed, loss, burst)
+    settings = _settings(seed, loss, burst)
+    # Written before file seeds came from the paths: its files took them by position.
+    settings["file_seeds"] = record.get("file_seeds", "by position in path order")
+    settings["redoing"] = record.get("redoing") is True
+    return settings
 
 
-def _write_record(path: str, settings: dict) -> None:
-    """Written whole under a temporary name and renamed, data and folder synced."""
+def _write_record(path: str, settings: dict, redoing: bool = False) -> None:
+    """The manifest: written whole under a temporary name and renamed, data
+    and folder synced."""
     folder = os.path.dirname(path)
+    manifest = dict(_settings(settings["seed"], settings["loss"], settings["burst"]))
+    manifest["brenvo"] = brenvo.__version__
+    if redoing:
+        manifest["redoing"] = True  # a --force run that has not finished: outputs of two settings
     try:
         os.makedirs(folder, exist_ok=True)
         fd, temporary = tempfile.mkstemp(dir=folder, prefix=".brenvo-augment.", suffix=".tmp")
         try:
             with os.fdopen(fd, "w", encoding="utf-8") as f:
-                json.dump(settings, f, indent=2)
+                json.dump(manifest, f, indent=2)
                 f.write("\n")
                 f.flush()
                 os.fsync(f.fileno())
@@ -250,18 +295,31 @@ def _settings_text(settings: dict) -> str:
     return f"--seed {settings['seed']} --loss {settings['loss']:g}{burst}"
 
 
-def run_settings(out_dir: str, seed: Optional[int], loss: float, burst: Optional[float]) -> Tuple[dict, bool]:
+def run_settings(out_dir: str, seed: Optional[int], loss: float, burst: Optional[float],
+                 force: bool = False) -> Tuple[dict, bool]:
     """The settings of the run into out_dir: those recorded there by an
-    earlier run (the seed is taken from it, other settings are refused), or
-    new ones. Returns them and whether they were recorded before."""
+    earlier run (the seed is taken from it, other settings are refused
+    unless force), or new ones. Returns them and whether the manifest holds
+    them already (never with force: it is written again)."""
     path = os.path.join(out_dir, RECORD_NAME)
     recorded = _read_record(path)
     if recorded is None:
         return _settings(secrets.randbits(64) if seed is None else seed, loss, burst), False
     asked = _settings(recorded["seed"] if seed is None else seed, loss, burst)
+    if force:
+        return asked, False
+    if recorded["redoing"]:
+        raise ValueError(f"{out_dir} was being coded again with --force ({_settings_text(recorded)}, recorded in "
+                         f"{path}) and did not finish, so it holds outputs of two settings: run with --force "
+                         "again, or use another output folder")
+    if recorded["file_seeds"] != FILE_SEEDS:
+        raise ValueError(f"{out_dir} was coded by an older brenvo.augment that gave files their seeds "
+                         f"{recorded['file_seeds']}: --force codes every file again, or use another output folder")
+    del recorded["redoing"]
     if asked != recorded:
         raise ValueError(f"{out_dir} was started with {_settings_text(recorded)} (recorded in {path}): "
-                         f"go on with those settings, or use another output folder")
+                         f"go on with those settings, --force to code every file again with these, "
+                         f"or use another output folder")
     return recorded, True
 
 
@@ -321,27 +379,41 @@ def local_cluster(workers: Optional[int] = None, dashboard: Optional[str] = None
     dashboard (an address such as "127.0.0.1:8787") asks for the scheduler's
     dashboard there."""
     import dask
-    from distributed import LocalCluster
+    import distributed  # noqa: F401  (its settings join dask's before they are changed below)
 
     no_pages = {"distributed.worker.http.routes": []}
     settings = dict(no_pages)
     if dashboard is None:
         settings["distributed.scheduler.http.routes"] = []
-    with dask.config.set(settings):
-        return LocalCluster(
-            n_workers=workers or os.cpu_count() or 1,
-            threads_per_worker=1,
-            processes=True,
-            worker_class=_nanny_class(),
-            host="127.0.0.1",
-            dashboard_address=dashboard or "127.0.0.1:0",
-            worker_dashboard_address="127.0.0.1:0",
-            scheduler_kwargs={"dashboard": dashboard is not None},
-            # A worker process started again later takes its settings from
-            # here, not from the block above.
-            config=no_pages,
-            silence_logs=logging.ERROR,
-        )
+    # The worker processes start with Ctrl-C ignored: a terminal sends it to
+    # every process of the run, and this one stops the run and the cluster
+    # (workers that took it would print tracebacks while they are stopped).
+    previous = signal.signal(signal.SIGINT, signal.SIG_IGN) if _on_main_thread() else None
+    try:
+        with dask.config.set(settings):
+            return _new_local_cluster(workers, dashboard, no_pages)
+    finally:
+        if previous is not None:
+            signal.signal(signal.SIGINT, previous)
+
+
+def _new_local_cluster(workers: Optional[int], dashboard: Optional[str], no_pages: dict):
+    from distributed import LocalCluster
+
+    return LocalCluster(
+        n_workers=workers or os.cpu_count() or 1,
+        threads_per_worker=1,
+        processes=True,
+        worker_class=_nanny_class(),
+        host="127.0.0.1",
+        dashboard_address=dashboard or "127.0.0.1:0",
+        worker_dashboard_address="127.0.0.1:0",
+        scheduler_kwargs={"dashboard": dashboard is not None},
+        # A worker process started again later takes its settings from
+        # here, not from the block above.
+        config=no_pages,
+        silence_logs=logging.ERROR,
+    )
 
 
 def _client(scheduler: Optional[str], workers: Optional[int], dashboard: Optional[str] = None):
@@ -351,6 +423,36 @@ def _client(scheduler: Optional[str], workers: Optional[int], dashboard: Optiona
         return Client(scheduler), None
     cluster = local_cluster(workers, dashboard)
     return Client(cluster), cluster
+
+
+# Evaluated on every worker of a scheduler given: the version of brenvo it
+# imports, or None. An expression for the built-in eval, so that asking needs
+# nothing on the worker that may be missing there.
+WORKER_BRENVO = ("(lambda spec: spec and __import__('brenvo').__version__)"
+                 "(__import__('importlib.util').util.find_spec('brenvo'))")
+
+
+def check_workers(client) -> None:
+    """Refuses a cluster whose workers cannot run the tasks: without brenvo
+    (every task would fail alike), or with another version of it."""
+    answers = client.run(eval, WORKER_BRENVO, on_error="return")
+    wrong = {}
+    for worker, answer in sorted(answers.items()):
+        if isinstance(answer, BaseException):
+            answer = f"cannot import brenvo ({type(answer).__name__}: {answer})"
+        elif answer is None:
+            answer = "no brenvo"
+        elif answer != brenvo.__version__:
+            answer = f"brenvo {answer}"
+        else:
+            continue
+        wrong.setdefault(answer, []).append(worker)
+    if wrong:
+        said = "; ".join(f"{what}: {', '.join(workers)}" for what, workers in wrong.items())
+        count = sum(len(w) for w in wrong.values())
+        raise RunError(f"{count} of {len(answers)} Dask workers cannot code the files ({said}); this is brenvo "
+                       f"{brenvo.__version__}. Start each worker with the Python that has it, such as "
+                       f"venv/bin/python -m distributed.cli.dask_worker {client.scheduler.address}")
 
 
 def _worker_count(client) -> int:
@@ -372,6 +474,19 @@ def _run_tasks(client, pending: List[Job], loss: float, burst: Optional[float], 
     # With the results: fetching one from its worker later would wait
     # forever when that worker has died since.
     completed = as_completed(futures, with_results=True)
+    try:
+        _take_results(client, futures, completed, summary, display, worker_timeout, started)
+    except KeyboardInterrupt:
+        # The summary so far. Tasks under way still write their file whole,
+        # or, stopped with a local cluster, leave at most a temporary.
+        summary.interrupted = True
+        summary.not_coded = len(futures) - summary.coded - (len(summary.failures) - display.failed_before)
+        client.cancel(list(futures))
+    display.update(summary, final=True)
+
+
+def _take_results(client, futures, completed, summary: Summary, display: Progress, worker_timeout: float,
+                  started: float) -> None:
     workers_seen, next_look = started, started
     while not completed.is_empty():
         batch = completed.next_batch(block=False)
@@ -400,7 +515,6 @@ def _run_tasks(client, pending: List[Job], loss: float, burst: Optional[float], 
                 break
         if not batch:
             time.sleep(0.05)
-    display.update(summary, final=True)
 
 
 def augment(
@@ -416,23 +530,25 @@ def augment(
     progress: bool = True,
     dashboard: Optional[str] = None,
     worker_timeout: float = DEFAULT_WORKER_TIMEOUT,
+    force: bool = False,
 ) -> Summary:
-    """Runs the whole tree; see the module's help. Returns the Summary.
-    Raises ValueError for settings or folders that cannot be used and
-    RunError when the run's record cannot be read or written."""
+    """Runs the whole tree; see the module's help. Returns the Summary, also
+    after Ctrl-C (then with interrupted set). Raises ValueError for settings
+    or folders that cannot be used and RunError when the manifest cannot be
+    read or written or the workers of a scheduler given cannot code."""
     in_dir, out_dir = os.path.abspath(in_dir), os.path.abspath(out_dir)
     if not os.path.isdir(in_dir):
         raise ValueError(f"{in_dir}: not a folder")
     check_folders(in_dir, out_dir)
     # The loss settings are checked once here rather than in every task.
     brenvo.roundtrip(np.zeros(0, np.int16), brenvo.SAMPLE_RATE, loss=loss, burst=burst, seed=0)
-    settings, recorded = run_settings(out_dir, seed, loss, burst)
+    settings, recorded = run_settings(out_dir, seed, loss, burst, force)
     record = os.path.join(out_dir, RECORD_NAME)
     summary = Summary(seed=settings["seed"], record=record if recorded else "", worker_timeout=worker_timeout)
     found = find_jobs(in_dir, out_dir, summary.seed, extensions or _brenvo._audio_extensions())
     summary.files = len(found.jobs) + len(found.unreadable)
     summary.hidden, summary.temporaries = found.hidden, found.temporaries
-    summary.not_regular, summary.linked_folders = found.not_regular, found.linked_folders
+    summary.not_regular, summary.not_followed = found.not_regular, found.not_followed
     summary.failures = found.unreadable + found.unlisted
     summary.unlisted = len(found.unlisted)
     pending = []
@@ -445,31 +561,60 @@ def augment(
         except OSError as e:
             summary.failures.append((job.target, _reason(e)))
             continue
-        if stat.S_ISREG(mode):
-            summary.skipped += 1
-        else:
+        if not stat.S_ISREG(mode):
             summary.failures.append((job.target, f"is {_kind(mode)}, not an output"))
-    if pending:
+        elif force:
+            pending.append(job)  # replaced once its new output is complete
+        else:
+            summary.skipped += 1
+    if pending or force:
         if not recorded:
             # Before the first file, so that an interrupted run can go on
-            # with the same seed.
-            _write_record(record, settings)
+            # with the same seed; a forced run is marked until it is through.
+            _write_record(record, settings, redoing=force)
             summary.record = record
-        client, cluster = _client(scheduler, workers, dashboard)
-        try:
-            if cluster is not None and dashboard is not None and progress:
-                import importlib.util
-
-                needs = "" if importlib.util.find_spec("bokeh") else " (a page saying that it needs bokeh, not installed)"
-                sys.stderr.write(f"dashboard: {cluster.dashboard_link}{needs}\n")
-            display = Progress(len(pending), show=progress, failed_before=len(summary.failures))
-            _run_tasks(client, pending, loss, burst, summary, display, worker_timeout)
-        finally:
-            client.close()
-            if cluster is not None:
-                cluster.close()
+        _code(pending, scheduler, workers, dashboard, progress, loss, burst, summary, worker_timeout)
+        if force and summary.not_coded == 0:
+            _write_record(record, settings)
     summary.failures.sort()
     return summary
+
+
+def _code(pending: List[Job], scheduler, workers, dashboard, progress: bool, loss: float, burst, summary: Summary,
+          worker_timeout: float) -> None:
+    """Codes the pending jobs on a cluster into summary; Ctrl-C stops it."""
+    if not pending:
+        return
+    client = cluster = None
+    try:
+        client, cluster = _client(scheduler, workers, dashboard)
+        if cluster is None:
+            check_workers(client)
+        if cluster is not None and dashboard is not None and progress:
+            import importlib.util
+
+            needs = "" if importlib.util.find_spec("bokeh") else " (a page saying that it needs bokeh, not installed)"
+            sys.stderr.write(f"dashboard: {cluster.dashboard_link}{needs}\n")
+        display = Progress(len(pending), show=progress, failed_before=len(summary.failures))
+        _run_tasks(client, pending, loss, burst, summary, display, worker_timeout)
+    except KeyboardInterrupt:  # before the tasks ran
+        summary.interrupted = True
+        summary.not_coded = len(pending)
+    finally:
+        # A second Ctrl-C must not leave the cluster's processes behind.
+        previous = signal.signal(signal.SIGINT, signal.SIG_IGN) if _on_main_thread() else None
+        try:
+            if client is not None:
+                client.close()
+            if cluster is not None:
+                cluster.close()
+        finally:
+            if previous is not None:
+                signal.signal(signal.SIGINT, previous)
+
+
+def _on_main_thread() -> bool:
+    return threading.current_thread() is threading.main_thread()
 
 
 def report(summary: Summary, stream=sys.stderr) -> None:
@@ -484,25 +629,28 @@ def report(summary: Summary, stream=sys.stderr) -> None:
         lines.append("1 folder could not be listed: its files are not counted")
     elif summary.unlisted:
         lines.append(f"{summary.unlisted} folders could not be listed: their files are not counted")
-    if summary.not_coded:
+    if summary.not_coded and not summary.interrupted:
         lines.append(f"stopped: no Dask workers for {summary.worker_timeout:g} s; {summary.not_coded} files "
                      f"not coded (run again to go on)")
     if summary.not_regular:
         lines.append(f"not taken, not regular files: {', '.join(summary.not_regular)}")
-    if summary.linked_folders:
-        lines.append(f"not followed, symbolic links to folders: {', '.join(summary.linked_folders)}")
+    if summary.not_followed:
+        lines.append(f"not followed, symbolic links to folders: {', '.join(summary.not_followed)}")
     if summary.temporaries:
         lines.append(f"not taken: {summary.temporaries} unfinished outputs of an interrupted run (.tmp)")
     lines += [
         f"{summary.audio_seconds / 3600:.3f} hours of audio in {summary.wall_seconds:.1f} s: "
         f"{summary.speed:.1f}x real time",
-        f"seed {summary.seed} (the n-th file in path order takes seed {summary.seed} + n - 1)"
+        f"seed {summary.seed} (each file takes brenvo.file_seed({summary.seed}, its path in the output folder))"
         + (f", recorded in {summary.record}" if summary.record else ""),
     ]
     if summary.failures:
         lines.append("failed:")
         lines += [f"  {reason}" if reason.startswith(path) else f"  {path}: {reason}"
                   for path, reason in summary.failures]
+    if summary.interrupted:
+        lines.append(f"interrupted: {summary.not_coded} files not coded; complete outputs are kept, and the same "
+                     f"command goes on with --seed {summary.seed}")
     stream.write("".join(line + "\n" for line in lines))
 
 
@@ -511,9 +659,13 @@ def _parser() -> argparse.ArgumentParser:
         prog="python -m brenvo.augment",
         description="Pass every audio file under IN_DIR through a telephone channel (encode, lose frames, "
         "decode) into the same relative path under OUT_DIR, one Dask task per file.",
-        epilog="Outputs already there are skipped, so an interrupted run can be started again; the seed is "
-        f"recorded in OUT_DIR/{RECORD_NAME}. Exit status: 0 when every file was coded, 1 when any failed or "
-        "was not coded, 2 for wrong usage.",
+        epilog="Outputs already there are skipped, so an interrupted run can be started again; the seed and "
+        f"the settings are recorded in the manifest OUT_DIR/{RECORD_NAME}, and other settings are refused "
+        "unless --force. Each file's seed comes from the run's seed and its relative path (brenvo.file_seed), "
+        "so adding or removing files changes no other. Workers of a --scheduler must run this package's "
+        "version: start them with the Python that has it (venv/bin/python -m distributed.cli.dask_worker "
+        "ADDRESS). Exit status: 0 when every file was coded, 1 when any failed or was not coded, 2 for wrong "
+        "usage, 130 after Ctrl-C (with the summary so far).",
     )
     p.add_argument("in_dir", metavar="IN_DIR")
     p.add_argument("out_dir", metavar="OUT_DIR")
@@ -522,8 +674,11 @@ def _parser() -> argparse.ArgumentParser:
     p.add_argument("--burst", type=float, metavar="MEAN",
                    help="lose frames in bursts of MEAN frames on average (default: independently)")
     p.add_argument("--seed", type=int, metavar="N",
-                   help="seed of the losses; the n-th file takes N + n - 1 (default: the one recorded in "
-                   "OUT_DIR, else drawn)")
+                   help="seed of the run; each file's seed is made from it and the file's relative path "
+                   "(default: the one recorded in OUT_DIR, else drawn)")
+    p.add_argument("--force", action="store_true",
+                   help="code every file again, replacing outputs, even with settings other than those recorded "
+                   "in OUT_DIR")
     where = p.add_mutually_exclusive_group()
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="use the Dask scheduler at ADDRESS instead of a local cluster")
@@ -548,7 +703,7 @@ def _interrupted(out_dir: str) -> str:
     except RunError:
         recorded = None
     where = f" with {_settings_text(recorded)} (recorded in {path})" if recorded else ""
-    return f"\ninterrupted: complete outputs are kept; the same command goes on{where}\n"
+    return f"\ninterrupted before any file was coded; the same command goes on{where}\n"
 
 
 def main(argv: Optional[Sequence[str]] = None) -> int:
@@ -568,7 +723,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     try:
         summary = augment(args.in_dir, args.out_dir, loss=args.loss, burst=args.burst, seed=args.seed,
                           scheduler=args.scheduler, workers=args.workers, extensions=extensions,
-                          progress=not args.quiet, dashboard=args.dashboard, worker_timeout=args.worker_timeout)
+                          progress=not args.quiet, dashboard=args.dashboard, worker_timeout=args.worker_timeout,
+                          force=args.force)
     except ValueError as e:
         parser.error(str(e))
     except (RunError, OSError) as e:  # the record, the scheduler cannot be reached
@@ -578,6 +734,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         sys.stderr.write(_interrupted(args.out_dir))
         return 130
     report(summary)
+    if summary.interrupted:
+        return 130
     return 0 if summary.ok else 1
 
 

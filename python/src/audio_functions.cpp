@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "brenvo_audio.h"
 #include "file_formats.h"
 #include "interruption.h"
+#include "run_seeds.h"
 
 namespace py = pybind11;
 namespace audio = brenvo::audio;
@@ -196,6 +198,20 @@ void bind_audio_functions(py::module_& m) {
         return on_files([&](const audio::Observer& o) { return audio::roundtrip_file(in, out, options, o); });
     });
     m.def("_audio_extensions", &audio::audio_extensions);
+    m.def("_file_seed", [](std::uint64_t seed, const py::bytes& relative_path) {
+        return audio::file_seed(seed, relative_path);
+    });
+    m.def("_nth_draw", &audio::nth_draw);
+    // (applied, loss percent, channel seed) of items start .. start + count - 1.
+    m.def("_draw_items", [](std::uint64_t seed, std::uint64_t start, std::uint64_t count, double p, double min_loss,
+                            double max_loss) {
+        std::vector<std::tuple<bool, double, std::uint64_t>> draws;
+        for (std::uint64_t i = start; i < start + count; i++) {
+            const audio::ItemDraw d = audio::draw_item(seed, i, p, min_loss, max_loss);
+            draws.emplace_back(d.applied, d.loss_percent, d.seed);
+        }
+        return draws;
+    });
 }
 
 }  // namespace brenvo_python

@@ -1,8 +1,9 @@
 """python -m brenvo.augment on small trees: every good output, the failure
-report and a second run on a scheduler given by address; folders that are
-one another by other names; what a walk leaves out; the recorded seed;
-workers that die; a local cluster that listens on the loopback interface
-only."""
+report and a second run on a scheduler given by address; seeds that other
+files do not change; folders that are one another by other names; what a
+walk follows and leaves out; the manifest, resuming and --force; workers
+that die or lack the package; Ctrl-C; a local cluster that listens on the
+loopback interface only."""
 import http.client
 import json
 import os
@@ -24,9 +25,9 @@ import brenvo
 from brenvo.augment import RECORD_NAME, _client, local_cluster
 from conftest import SPEECH_RAW, SPEECH_WAV, missing
 
-# Relative paths in the order that gives each its seed (SEED + n - 1).
-# "float.wav" is written as 32-bit float from hts1a; ".hidden" files are
-# taken like the others.
+# Relative paths of the tree; each file's seed is brenvo.file_seed(SEED,
+# path). "float.wav" is written as 32-bit float from hts1a; ".hidden" files
+# are taken like the others.
 TREE = {
     ".hidden/hts1a.raw": SPEECH_RAW / "hts1a.raw",
     "a/hts1a.wav": SPEECH_WAV / "hts1a.wav",
@@ -78,22 +79,24 @@ def test_a_tree_on_a_local_cluster_and_a_second_run(tree, tmp_path):
     assert "6 files (1 of them hidden or in hidden folders): 5 coded, 0 skipped (already done), 1 failed" \
         in first.stderr
     assert f"{in_dir / 'bad.wav'}: not a readable audio file" in first.stderr
-    assert f"seed 5 (the n-th file in path order takes seed 5 + n - 1), recorded in {out_dir / RECORD_NAME}" \
-        in first.stderr
-    assert json.loads((out_dir / RECORD_NAME).read_text()) == {"seed": 5, "loss": 10.0, "burst": 2.0}
+    assert "seed 5 (each file takes brenvo.file_seed(5, its path in the output folder)), recorded in " \
+        f"{out_dir / RECORD_NAME}" in first.stderr
+    assert json.loads((out_dir / RECORD_NAME).read_text()) == {
+        "seed": 5, "loss": 10.0, "burst": 2.0, "file_seeds": "fnv1a-relative-path-splitmix64",
+        "brenvo": brenvo.__version__}
 
-    for n, rel in enumerate(TREE):
+    for rel in TREE:
         if TREE[rel] is None:
             assert not (out_dir / rel).exists()
             continue
         expected = tmp_path / ("expected" + os.path.splitext(rel)[1])
-        brenvo.roundtrip_file(in_dir / rel, expected, loss=10, burst=2, seed=5 + n)
+        brenvo.roundtrip_file(in_dir / rel, expected, loss=10, burst=2, seed=brenvo.file_seed(5, rel))
         assert (out_dir / rel).read_bytes() == expected.read_bytes(), rel
     # The float file holds the channel's 16-bit output / 32768, as the
     # in-memory call gives it.
     x, _ = soundfile.read(in_dir / "float.wav", dtype="float32")
     y, _ = soundfile.read(out_dir / "float.wav", dtype="float32")
-    np.testing.assert_array_equal(y, brenvo.roundtrip(x, 8000, loss=10, burst=2, seed=5 + 4))
+    np.testing.assert_array_equal(y, brenvo.roundtrip(x, 8000, loss=10, burst=2, seed=brenvo.file_seed(5, "float.wav")))
     assert 0.05 < np.abs(y).max() <= 1.0
     written = sorted(str(p.relative_to(out_dir)) for p in out_dir.rglob("*") if p.is_file())
     assert written == sorted([RECORD_NAME] + [rel for rel in TREE if TREE[rel] is not None])  # no temporaries
@@ -109,6 +112,7 @@ def test_a_tree_on_a_local_cluster_and_a_second_run(tree, tmp_path):
     assert second.returncode == 1, second.stderr
     assert "6 files (1 of them hidden or in hidden folders): 1 coded, 4 skipped (already done), 1 failed" \
         in second.stderr
+    assert "seed 5 (each file takes" in second.stderr  # with -q too
     assert redo.read_bytes() == first_bytes
     assert {p: p.stat().st_mtime_ns for p in out_dir.rglob("*") if p.is_file() and p != redo} == stamps
 
@@ -173,7 +177,10 @@ def test_only_regular_files_are_taken_and_the_rest_is_reported(tmp_path):
     copy_in(SPEECH_RAW / "vk5qi.raw", in_dir / "locked" / "vk5qi.raw")
     (in_dir / "a" / "link.raw").symlink_to(outside / "vk5qi.raw")  # followed
     (in_dir / "dangling.wav").symlink_to(tmp_path / "nothing.wav")
-    (in_dir / "speakers").symlink_to(outside)  # a folder: not followed
+    (in_dir / "speakers").symlink_to(outside)  # a folder: followed
+    (in_dir / "a" / "up").symlink_to(in_dir)  # a loop: not followed
+    out_dir.mkdir()
+    (in_dir / "results").symlink_to(out_dir)  # the output folder: not followed
     os.mkfifo(in_dir / "fifo.wav")  # opening it would wait for a writer forever
     listener = socket.socket(socket.AF_UNIX)
     listener.bind(str(in_dir / "sock.flac"))
@@ -186,15 +193,16 @@ def test_only_regular_files_are_taken_and_the_rest_is_reported(tmp_path):
         listener.close()
     assert result.returncode == 1, result.stderr
     lines = result.stderr.splitlines()
-    assert "4 files (1 of them hidden or in hidden folders): 3 coded, 0 skipped (already done), 1 failed" in lines
+    assert "5 files (1 of them hidden or in hidden folders): 4 coded, 0 skipped (already done), 1 failed" in lines
     assert "1 folder could not be listed: its files are not counted" in lines
     assert "not taken, not regular files: fifo.wav (a FIFO), sock.flac (a socket)" in lines
-    assert "not followed, symbolic links to folders: speakers" in lines
+    assert "not followed, symbolic links to folders: a/up (a loop: it leads back to a folder above it), " \
+        "results (leads into the output folder)" in lines
     assert "not taken: 1 unfinished outputs of an interrupted run (.tmp)" in lines
     assert f"  {in_dir / 'dangling.wav'}: a symbolic link to nothing: No such file or directory" in lines
     assert f"  {in_dir / 'locked'}: cannot list the folder: Permission denied" in lines
     written = sorted(str(p.relative_to(out_dir)) for p in out_dir.rglob("*") if p.is_file())
-    assert written == sorted([".hidden/hts1a.raw", "a/hts1a.wav", "a/link.raw", RECORD_NAME])
+    assert written == sorted([".hidden/hts1a.raw", "a/hts1a.wav", "a/link.raw", "speakers/vk5qi.raw", RECORD_NAME])
 
 
 @pytest.fixture
@@ -232,11 +240,12 @@ def test_the_seed_is_recorded_before_the_first_file_and_kept(tmp_path, no_worker
     assert "stopped: no Dask workers for 2 s; 2 files not coded (run again to go on)" in stopped.stderr
     record = json.loads((out_dir / RECORD_NAME).read_text())
     seed = record["seed"]
-    assert record == {"seed": seed, "loss": 20.0, "burst": None}
+    assert record == {"seed": seed, "loss": 20.0, "burst": None, "file_seeds": "fnv1a-relative-path-splitmix64",
+                      "brenvo": brenvo.__version__}
     assert f"seed {seed} " in stopped.stderr
     assert sorted(p.name for p in out_dir.iterdir()) == [RECORD_NAME]
 
-    # Interrupted while it waits: the message gives the recorded seed.
+    # Interrupted while it waits: the summary gives the recorded seed.
     waiting = subprocess.Popen([sys.executable, "-m", "brenvo.augment", str(in_dir), str(out_dir), "--loss", "20",
                                 *scheduler], stderr=subprocess.PIPE, text=True)
     try:
@@ -247,15 +256,17 @@ def test_the_seed_is_recorded_before_the_first_file_and_kept(tmp_path, no_worker
         waiting.kill()
         waiting.wait()
     assert waiting.returncode == 130, err
-    assert f"the same command goes on with --seed {seed} --loss 20 (recorded in {out_dir / RECORD_NAME})" in err
+    assert "2 files: 0 coded" in err
+    assert f"interrupted: 2 files not coded; complete outputs are kept, and the same command goes on with " \
+        f"--seed {seed}\n" in err
 
     # Started again without --seed: the recorded one codes every file.
     done = augment(in_dir, out_dir, "--loss", "20", "--workers", "1")
     assert done.returncode == 0, done.stderr
     assert f"seed {seed} " in done.stderr
-    for n, name in enumerate(["a.wav", "b.raw"]):
+    for name in ["a.wav", "b.raw"]:
         expected = tmp_path / f"expected.{name}"
-        brenvo.roundtrip_file(in_dir / name, expected, loss=20, seed=(seed + n) % 2**64)
+        brenvo.roundtrip_file(in_dir / name, expected, loss=20, seed=brenvo.file_seed(seed, name))
         assert (out_dir / name).read_bytes() == expected.read_bytes(), name
 
     # Other settings into the same folder would mix two runs' files.
@@ -334,3 +345,97 @@ def test_the_local_cluster_listens_on_the_loopback_interface_only():
         port = int(cluster.dashboard_link.split(":")[2].split("/")[0])
         assert http_status(port, "/health") == 200
         assert {address.ip for _, address in listening(me)} == {"127.0.0.1"}
+
+
+def test_a_files_seed_comes_from_its_path_and_no_other_file(tmp_path, tool):
+    small, large = tmp_path / "small", tmp_path / "large"
+    for root in (small, large):
+        copy_in(SPEECH_WAV / "hts1a.wav", root / "hts1a.wav")
+        copy_in(SPEECH_RAW / "vk5qi.raw", root / "spk" / "vk5qi.raw")
+    copy_in(SPEECH_RAW / "hts1a.raw", large / "aaa.raw")  # first in path order
+    for root in (small, large):
+        result = augment(root, tmp_path / f"{root.name}-out", "--loss", "20", "--seed", "9", "--workers", "1")
+        assert result.returncode == 0, result.stderr
+    for rel in ("hts1a.wav", "spk/vk5qi.raw"):
+        assert (tmp_path / "small-out" / rel).read_bytes() == (tmp_path / "large-out" / rel).read_bytes(), rel
+    # The tool gives a file of a folder its seed the same way.
+    subprocess.run([tool("brenvo"), "roundtrip", "-q", "--loss", "20", "--seed", "9", "-d", str(tmp_path / "tool"),
+                    str(small / "hts1a.wav")], check=True)
+    assert (tmp_path / "tool" / "hts1a.wav").read_bytes() == (tmp_path / "small-out" / "hts1a.wav").read_bytes()
+
+
+def test_force_codes_every_file_again_with_new_settings(tmp_path):
+    in_dir, out_dir = two_files(tmp_path)
+    record = out_dir / RECORD_NAME
+    assert augment(in_dir, out_dir, "--loss", "10", "--seed", "2", "--workers", "1").returncode == 0
+    refused = augment(in_dir, out_dir, "--loss", "5", "--workers", "1", timeout=60)
+    assert refused.returncode == 2 and "--force to code every file again" in refused.stderr, refused.stderr
+
+    # Marked while it runs: a forced run cut short leaves outputs of two
+    # settings, which a plain run must not take for a finished folder.
+    manifest = json.loads(record.read_text())
+    record.write_text(json.dumps({**manifest, "loss": 5.0, "redoing": True}))
+    unfinished = augment(in_dir, out_dir, "--loss", "5", "--workers", "1", timeout=60)
+    assert unfinished.returncode == 2 and "did not finish" in unfinished.stderr, unfinished.stderr
+
+    forced = augment(in_dir, out_dir, "--loss", "5", "--force", "--workers", "1")
+    assert forced.returncode == 0, forced.stderr
+    assert "2 files: 2 coded, 0 skipped" in forced.stderr
+    assert json.loads(record.read_text()) == {**manifest, "loss": 5.0}
+    for name in ("a.wav", "b.raw"):
+        expected = tmp_path / f"expected.{name}"
+        brenvo.roundtrip_file(in_dir / name, expected, loss=5, seed=brenvo.file_seed(2, name))
+        assert (out_dir / name).read_bytes() == expected.read_bytes(), name
+
+    # A folder whose files took their seeds by position cannot be continued.
+    record.write_text(json.dumps({"seed": 2, "loss": 5.0, "burst": None}))
+    old = augment(in_dir, out_dir, "--loss", "5", "--workers", "1", timeout=60)
+    assert old.returncode == 2 and "by position in path order: --force codes every file again" in old.stderr
+
+
+def test_workers_without_the_package_are_one_clear_error(tmp_path, no_workers):
+    in_dir, out_dir = two_files(tmp_path)
+    # The system's Python, as a worker started with Debian's dask-worker is.
+    python = sys._base_executable
+    if subprocess.run([python, "-c", "import brenvo"], capture_output=True).returncode == 0:
+        pytest.skip(f"{python} imports brenvo: no worker without it to start")
+    worker = subprocess.Popen([python, "-m", "distributed.cli.dask_worker", no_workers.scheduler_address,
+                               "--no-nanny", "--nthreads", "1", "--host", "127.0.0.1", "--no-dashboard"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_for(lambda: no_workers.scheduler.workers, "worker on the scheduler")
+        result = augment(in_dir, out_dir, "--scheduler", no_workers.scheduler_address, timeout=120)
+    finally:
+        worker.kill()
+        worker.wait()
+    assert result.returncode == 1, result.stderr
+    lines = result.stderr.splitlines()
+    assert len(lines) == 1, result.stderr
+    assert lines[0].startswith("brenvo.augment: 1 of 1 Dask workers cannot code the files (no brenvo: tcp://127.0.0.1:")
+    assert lines[0].endswith(f"venv/bin/python -m distributed.cli.dask_worker {no_workers.scheduler_address}")
+    assert not any(out_dir.glob("*.wav")) and not any(out_dir.glob("*.raw"))
+
+
+def test_ctrl_c_ends_with_the_summary_and_no_traceback(tmp_path):
+    source = SPEECH_RAW / "speech_orig_16k.wav"
+    if not source.exists():
+        missing(f"{source} is missing (Debian package codec2-examples)")
+    in_dir, out_dir = tmp_path / "in", tmp_path / "out"
+    in_dir.mkdir()
+    for n in range(300):
+        (in_dir / f"{n:03}.wav").symlink_to(source)
+    # As a terminal sends it: to every process of the run, the cluster's too.
+    run = subprocess.Popen([sys.executable, "-m", "brenvo.augment", str(in_dir), str(out_dir), "--workers", "2",
+                            "--loss", "5", "--seed", "77"], stderr=subprocess.PIPE, text=True, start_new_session=True)
+    try:
+        wait_for(lambda: len(list(out_dir.glob("*.wav"))) >= 20, "outputs")
+        os.killpg(run.pid, signal.SIGINT)
+        _, err = run.communicate(timeout=120)
+    finally:
+        run.kill()
+        run.wait()
+    assert run.returncode == 130, err
+    assert "Traceback" not in err and "KeyboardInterrupt" not in err, err
+    assert "\n300 files: " in "\n" + err, err
+    assert "seed 77 (each file takes brenvo.file_seed(77, its path in the output folder))" in err
+    assert "files not coded; complete outputs are kept, and the same command goes on with --seed 77\n" in err

@@ -114,10 +114,13 @@ def test_empty_audio_comes_back_empty():
         (np.zeros((80, 1, 1), np.int16), {}, ValueError, r"shape \(samples,\) or \(samples, channels\)"),
         (np.int16(0), {}, ValueError, "not 0 dimensions"),
         (np.array([0.0, np.nan]), {}, ValueError, "sample 1 of channel 0 is nan"),
-        (np.array([[0.0, np.inf]]), {}, ValueError, "sample 0 of channel 1 is inf"),
+        (np.array([[0.0, 0.0], [0.0, np.inf]]), {}, ValueError, "sample 1 of channel 1 is inf"),
         (np.zeros(80, np.int16), {"sample_rate": 0}, ValueError, "from 1 to"),
         (np.zeros(80, np.int16), {"sample_rate": 2**40}, ValueError, "from 1 to"),
-        (np.zeros(80, np.int16), {"sample_rate": 16000.0}, TypeError, "whole number of Hz"),
+        (np.zeros(80, np.int16), {"sample_rate": 16000.5}, ValueError, "whole number of Hz, not 16000.5"),
+        (np.zeros(80, np.int16), {"sample_rate": float("nan")}, ValueError, "whole number of Hz"),
+        (np.zeros(80, np.int16), {"sample_rate": "16000"}, TypeError, "whole number of Hz"),
+        (np.zeros(80, np.int16), {"sample_rate": True}, TypeError, "whole number of Hz"),
         (np.zeros(80, np.int16), {"loss": 101}, ValueError, "between 0 and 100 percent"),
         (np.zeros(80, np.int16), {"loss": float("nan")}, ValueError, "between 0 and 100 percent"),
         (np.zeros(80, np.int16), {"loss": 10, "burst": 0.5}, ValueError, "at least 1 frame"),
@@ -150,3 +153,31 @@ def test_ctrl_c_stops_a_long_call():
     finally:
         timer.cancel()
         signal.signal(signal.SIGINT, previous)
+
+
+def test_channels_first_arrays_and_the_layouts_that_cannot_be_right(speech16k):
+    x = speech16k[:32000]
+    stereo = np.stack([x, x // 3], axis=1)  # (samples, channels)
+    expected = brenvo.roundtrip(stereo, 16000, loss=10, seed=4)
+    y = brenvo.roundtrip(stereo.T, 16000, loss=10, seed=4, channels_first=True)
+    assert y.shape == (2, 32000) and y.flags["C_CONTIGUOUS"]
+    np.testing.assert_array_equal(y, expected.T)
+    # Read the wrong way round, the channels' samples would be thousands of
+    # channels of two samples each: refused, naming the fix.
+    with pytest.raises(ValueError, match=r"shape \(2, 32000\) would be 32000 channels of 2 samples .*"
+                                         r"pass channels_first=True"):
+        brenvo.roundtrip(stereo.T, 16000)
+    with pytest.raises(ValueError, match=r"would be 32000 channels of 2 samples .* leave channels_first=False"):
+        brenvo.roundtrip(stereo, 16000, channels_first=True)
+    with pytest.raises(ValueError, match="1025 channels of 2000 samples \\(more than 1024\\)"):
+        brenvo.roundtrip(np.zeros((2000, 1025), np.float32), 16000)
+    # Mono needs no flag either way, and empty audio stays empty.
+    np.testing.assert_array_equal(brenvo.roundtrip(x, 16000, channels_first=True), brenvo.roundtrip(x, 16000))
+    assert brenvo.roundtrip(np.zeros((2, 0), np.float32), 16000, channels_first=True).shape == (2, 0)
+
+
+def test_a_sample_rate_is_any_number_of_whole_hz(speech):
+    x = speech[:8000]
+    expected = brenvo.roundtrip(x, 16000)
+    for rate in (16000.0, np.float64(16000), np.float32(16000), np.int32(16000), np.uint16(16000)):
+        np.testing.assert_array_equal(brenvo.roundtrip(x, rate), expected, err_msg=repr(rate))

@@ -129,12 +129,6 @@ bool read_audio(const std::string& path, Audio& audio) {
     return got == info.frames;
 }
 
-std::vector<unsigned char> file_bytes(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    brenvo_test::read_file(path, bytes);
-    return bytes;
-}
-
 std::vector<double> as_double(const std::vector<short>& x) { return std::vector<double>(x.begin(), x.end()); }
 
 }  // namespace tool_test

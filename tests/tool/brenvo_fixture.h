@@ -50,8 +50,6 @@ struct Audio {
 // Reads an audio file with libsndfile; false when it cannot.
 bool read_audio(const std::string& path, Audio& audio);
 
-std::vector<unsigned char> file_bytes(const std::string& path);
-
 std::vector<double> as_double(const std::vector<short>& x);
 
 }  // namespace tool_test

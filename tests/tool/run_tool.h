@@ -110,6 +110,9 @@ std::set<std::string> directory_entries(const std::string& dir);
 
 void write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// What the file holds; empty when it cannot be read.
+std::vector<unsigned char> file_bytes(const std::string& path);
+
 }  // namespace tool_test
 
 #endif

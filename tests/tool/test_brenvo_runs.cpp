@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "brenvo.h"
 #include "brenvo_fixture.h"
 #include "handle_coding.h"
+#include "run_seeds.h"
 #include "run_tool.h"
 #include "synthetic_cases.h"
 
@@ -35,6 +37,43 @@ ToolRun shell(const std::string& command) {
 }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// What brenvo shows on a terminal of its own, and how it ended.
+struct TerminalRun {
+    bool started = false;  // false: no pseudo-terminal on this system (why says why)
+    std::string why;
+    int status = 0;        // as waitpid gives it
+    std::string seen;
+    double seconds = 0;
+};
+
+TerminalRun on_terminal(std::vector<std::string> args) {
+    args.insert(args.begin(), BRENVO_TOOL);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    TerminalRun run;
+    int terminal = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    // A chroot or container without /dev/pts has no terminal to offer.
+    if (pid < 0) {
+        run.why = std::string("no pseudo-terminal on this system: forkpty: ") + std::strerror(errno);
+        return run;
+    }
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    run.started = true;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(terminal, buf, sizeof buf)) > 0) run.seen.append(buf, static_cast<std::size_t>(n));
+    close(terminal);
+    waitpid(pid, &run.status, 0);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
 
 }  // namespace
 
@@ -122,7 +161,8 @@ TEST_F(BrenvoTest, RoundtripWithoutLossIsEncodeAndAlignedDecode) {
 
 // A float file comes back as a float file at full scale: each sample the
 // 16-bit sample / 32768, as the same speech in a 16-bit file gives it (not
-// the 16-bit value itself, which libsndfile writes unless told to scale).
+// the 16-bit value itself, which libsndfile writes unless told to scale),
+// and with nothing in it that changes from run to run.
 TEST_F(BrenvoTest, FloatInputComesBackAsFloatAtFullScale) {
     TempDir dir;
     ASSERT_EQ(run_tool(SOX_PROGRAM, {input("speech.wav"), "-e", "floating-point", "-b", "32", dir.path("f.wav")})
@@ -142,6 +182,10 @@ TEST_F(BrenvoTest, FloatInputComesBackAsFloatAtFullScale) {
     ASSERT_EQ(samples.size(), rt.samples.size());
     for (std::size_t i = 0; i < samples.size(); i++)
         ASSERT_EQ(samples[i], rt.samples[i] / 32768.0f) << "sample " << i;
+    // Without the time of writing (libsndfile's PEAK chunk), so that a run
+    // repeated gives the same bytes.
+    const std::vector<unsigned char> bytes = file_bytes(dir.path("rt_f.wav"));
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), std::begin("PEAK"), std::end("PEAK") - 1), bytes.end());
 }
 
 // The same seed loses the same frames, another seed others; without a seed
@@ -172,12 +216,13 @@ TEST_F(BrenvoTest, LossIsReproducibleWithItsSeed) {
 }
 
 // Many files on two threads: the good ones are coded as they would be alone
-// (the n-th input with seed N+n-1), the bad one and a second input with the
-// same output name are reported, and the run ends with 1 and a summary.
+// (each with the seed made from the run's and its name), the bad one and a
+// second input with the same output name are reported, and the run ends with
+// 1 and a summary.
 TEST_F(BrenvoTest, ManyFilesOneBad) {
     TempDir dir;
     const std::string out_dir = dir.path("out");
-    const ToolRun run = brenvo({"roundtrip", "-o", out_dir, "--jobs", "2", "--loss", "10", "--seed", "40",
+    const ToolRun run = brenvo({"roundtrip", "-d", out_dir, "--jobs", "2", "--loss", "10", "--seed", "40",
                                 input("speech.wav"), input("broken.wav"), input("speech44.wav"), input("speech.flac"),
                                 input("speech.wav")});
     EXPECT_EQ(run.exit_code, 1);
@@ -188,13 +233,13 @@ TEST_F(BrenvoTest, ManyFilesOneBad) {
     const std::set<std::string> made = {"speech.wav", "speech44.wav", "speech.flac"};
     for (const std::string& name : made) {
         SCOPED_TRACE(name);
-        const std::string seed = name == "speech.wav" ? "40" : name == "speech44.wav" ? "42" : "43";
+        const std::string seed = std::to_string(brenvo::audio::file_seed(40, name));
         ASSERT_EQ(brenvo({"roundtrip", "--loss", "10", "--seed", seed, input(name), dir.path(name)}).exit_code, 0);
         EXPECT_TRUE(file_bytes(out_dir + "/" + name) == file_bytes(dir.path(name)));
     }
     EXPECT_FALSE(file_exists(out_dir + "/broken.wav"));
 
-    const ToolRun encode = brenvo({"encode", "-q", "-o", out_dir, "-j", "3", input("speech.raw"), input("speech16.wav")});
+    const ToolRun encode = brenvo({"encode", "-q", "-d", out_dir, "-j", "3", input("speech.raw"), input("speech16.wav")});
     EXPECT_EQ(encode.exit_code, 0);
     EXPECT_EQ(encode.err, "");
     EXPECT_TRUE(file_bytes(out_dir + "/speech.frames") == file_bytes(input("speech.frames")));
@@ -295,7 +340,7 @@ TEST_F(BrenvoTest, OutOfMemory) {
         {{"encode", input("speech.wav"), dir.path("out")}, "encoder", "speech.wav"},
         {{"decode", input("speech.frames"), dir.path("out")}, "decoder", "speech.frames"},
         {{"roundtrip", input("speech.raw"), dir.path("out")}, "decoder", "speech.raw"},
-        {{"encode", "-o", dir.path("many"), input("speech16.wav"), input("speech.raw")}, "encoder", "speech.raw"},
+        {{"encode", "-d", dir.path("many"), input("speech16.wav"), input("speech.raw")}, "encoder", "speech.raw"},
     };
     mkdir(dir.path("many").c_str(), 0777);
     for (const auto& r : runs) {
@@ -354,12 +399,12 @@ TEST_F(BrenvoTest, InputCutWhileItIsRead) {
 // --strict they are failures.
 TEST_F(BrenvoTest, SummaryCountsInputsCutShort) {
     TempDir dir;
-    const ToolRun run = brenvo({"encode", "-o", dir.dir(), input("lie.wav"), input("speech.raw")});
+    const ToolRun run = brenvo({"encode", "-d", dir.dir(), input("lie.wav"), input("speech.raw")});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(run.err.find("lie.wav: cut short: its header promises"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("brenvo: 2 of 2 files coded into " + dir.dir() + ", 1 cut short\n"), std::string::npos)
         << run.err;
-    const ToolRun strict = brenvo({"encode", "--strict", "-o", dir.path("strict"), input("lie.wav"), input("speech.raw")});
+    const ToolRun strict = brenvo({"encode", "--strict", "--output-dir", dir.path("strict"), input("lie.wav"), input("speech.raw")});
     EXPECT_EQ(strict.exit_code, 1);
     EXPECT_NE(strict.err.find("brenvo: 1 of 2 files coded into " + dir.path("strict") + ", 1 failed\n"),
               std::string::npos)
@@ -411,31 +456,14 @@ TEST_F(BrenvoTest, ProgressOnATerminal) {
 
     for (const bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "not quiet");
-        std::vector<std::string> args = {BRENVO_TOOL, "roundtrip", "--loss", "5", "--seed", "1"};
+        std::vector<std::string> args = {"roundtrip", "--loss", "5", "--seed", "1"};
         if (quiet) args.push_back("-q");
         args.insert(args.end(), {dir.path("long.raw"), dir.path("out.raw")});
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(&a[0]);
-        argv.push_back(nullptr);
-
-        int terminal = -1;
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-        // A chroot or container without /dev/pts has no terminal to offer.
-        if (pid < 0) GTEST_SKIP() << "no pseudo-terminal on this system: forkpty: " << std::strerror(errno);
-        if (pid == 0) {
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        std::string seen;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(terminal, buf, sizeof buf)) > 0) seen.append(buf, static_cast<std::size_t>(n));
-        close(terminal);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+        const TerminalRun run = on_terminal(args);
+        if (!run.started) GTEST_SKIP() << run.why;
+        const std::string& seen = run.seen;
+        const double seconds = run.seconds;
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << seen;
         if (quiet) {
             EXPECT_EQ(seen, "");
             continue;
@@ -454,4 +482,120 @@ TEST_F(BrenvoTest, ProgressOnATerminal) {
         EXPECT_NE(seen.find("x real time\033[K", last), std::string::npos);
         EXPECT_NE(seen.find("\r\033[K", last), std::string::npos) << "not erased at the end";
     }
+}
+
+// A single file on a terminal ends with one line saying what was written:
+// the name, the audio's length, the frames (lost ones too), the size and
+// the speed. Not with --quiet, and never when standard error is not a
+// terminal (the table's runs).
+TEST_F(BrenvoTest, SummaryOfOneFileOnATerminal) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } runs[] = {
+        {{"encode", input("speech.wav"), "-o", dir.path("out.frames")},
+         "brenvo: wrote " + dir.path("out.frames") + ": 300 frames (3.00 s of audio), 3000 bytes, in "},
+        {{"decode", "--rate", "16000", input("speech.frames"), dir.path("out.wav")},
+         "brenvo: wrote " + dir.path("out.wav") + ": 3.00 s of audio from 300 frames, 96044 bytes, in "},
+        {{"roundtrip", "--loss", "20", "--seed", "42", input("speech.wav"), dir.path("rt.wav")},
+         "brenvo: wrote " + dir.path("rt.wav") + ": 3.00 s of audio at 8000 Hz, "},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.args[0]);
+        const TerminalRun run = on_terminal(r.args);
+        if (!run.started) GTEST_SKIP() << run.why;
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.seen;
+        const std::size_t at = run.seen.rfind("brenvo: wrote ");
+        ASSERT_NE(at, std::string::npos) << run.seen;
+        EXPECT_EQ(run.seen.compare(at, r.line.size(), r.line), 0) << run.seen.substr(at);
+        EXPECT_NE(run.seen.find("x real time)\r\n", at), std::string::npos) << run.seen.substr(at);
+    }
+    const TerminalRun lossy = on_terminal(runs[2].args);
+    EXPECT_NE(lossy.seen.find(" frames lost, 48044 bytes, in "), std::string::npos) << lossy.seen;
+    const TerminalRun quiet = on_terminal({"encode", "-q", input("speech.wav"), dir.path("q.frames")});
+    EXPECT_EQ(quiet.seen, "");
+}
+
+// With a folder, each file's losses come from the run's seed and the file's
+// name: as the file alone with that seed, and unchanged when other files
+// join the run. A drawn seed is said even with --quiet.
+TEST_F(BrenvoTest, SeedsOfManyFilesComeFromTheRunSeedAndTheirNames) {
+    TempDir dir;
+    const std::vector<std::string> loss = {"roundtrip", "--loss", "20", "--burst", "2"};
+    auto run_into = [&](const std::string& out, std::vector<std::string> extra) {
+        std::vector<std::string> args = loss;
+        args.insert(args.end(), {"-d", dir.path(out)});
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun run = brenvo(args);
+        EXPECT_EQ(run.exit_code, 0) << run.err;
+        return run.err;
+    };
+    run_into("one", {"--seed", "7", input("speech.wav")});
+    run_into("three", {"--seed", "7", input("speech16.wav"), input("speech.raw"), input("speech.wav")});
+    EXPECT_TRUE(file_bytes(dir.path("one/speech.wav")) == file_bytes(dir.path("three/speech.wav")));
+    std::vector<std::string> alone = loss;
+    alone.insert(alone.end(), {"--seed", std::to_string(brenvo::audio::file_seed(7, "speech.wav")), input("speech.wav"),
+                               dir.path("alone.wav")});
+    ASSERT_EQ(brenvo(alone).exit_code, 0);
+    EXPECT_TRUE(file_bytes(dir.path("alone.wav")) == file_bytes(dir.path("one/speech.wav")));
+
+    const std::string said = run_into("drawn", {"-q", input("speech.wav")});
+    const std::size_t at = said.find(", seed ");
+    ASSERT_NE(at, std::string::npos) << said;
+    run_into("again", {"-q", "--seed", said.substr(at + 7, said.find(' ', at + 7) - at - 7), input("speech.wav")});
+    EXPECT_TRUE(file_bytes(dir.path("drawn/speech.wav")) == file_bytes(dir.path("again/speech.wav")));
+}
+
+// --no-clobber with a folder: inputs whose outputs are there are skipped and
+// counted, the others coded; an interrupted run goes on that way.
+TEST_F(BrenvoTest, NoClobberSkipsOutputsThatExist) {
+    TempDir dir;
+    const std::vector<std::string> args = {"encode", "-n", "-d", dir.dir(), input("speech.raw"), input("speech16.wav")};
+    const std::vector<unsigned char> older(30, 1);
+    write_file(dir.path("speech.frames"), older);
+    const ToolRun first = brenvo(args);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_NE(first.err.find("brenvo: " + dir.path("speech.frames") + ": exists, not replaced (--no-clobber)\n"),
+              std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("brenvo: 1 of 2 files coded into " + dir.dir() + ", 1 skipped (their outputs exist)\n"),
+              std::string::npos)
+        << first.err;
+    EXPECT_TRUE(file_bytes(dir.path("speech.frames")) == older);
+    EXPECT_EQ(file_bytes(dir.path("speech16.frames")).size(), 3000u);
+
+    const ToolRun again = brenvo(args);
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_NE(again.err.find("0 of 2 files coded into " + dir.dir() + ", 2 skipped"), std::string::npos) << again.err;
+}
+
+// A read-only output is never replaced, by any tool (renaming over it would
+// bypass its permissions): named or through a link, alone or among many.
+TEST_F(BrenvoTest, ReadOnlyOutputsAreNeverReplaced) {
+    TempDir dir;
+    const std::vector<unsigned char> older(30, 1);
+    write_file(dir.path("out.frames"), older);
+    ASSERT_EQ(chmod(dir.path("out.frames").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("out.frames", dir.path("link").c_str()), 0);
+    write_file(dir.path("out.raw"), file_bytes(input("speech.raw")));
+    const std::string why = ": Read-only file, not replaced\n";
+    const struct {
+        ToolRun run;
+        std::string message;
+    } runs[] = {
+        {brenvo({"encode", input("speech.raw"), dir.path("out.frames")}), "brenvo: " + dir.path("out.frames") + why},
+        {brenvo({"encode", input("speech.raw"), "-o", dir.path("link")}), "brenvo: " + dir.path("link") + why},
+        {brenvo({"encode", "-d", dir.dir(), input("speech16.wav"), dir.path("out.raw")}),
+         "brenvo: " + dir.path("out.frames") + why},
+        {run_tool(BRENVO_ENCODER_TOOL, {input("speech.raw"), dir.path("out.frames")}),
+         "\nError opening output file " + dir.path("out.frames") + "!\nRead-only file, not replaced\n"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.message);
+        EXPECT_EQ(r.run.exit_code, 1);
+        EXPECT_NE((r.run.err + r.run.out).find(r.message), std::string::npos) << r.run.err << r.run.out;
+        EXPECT_TRUE(file_bytes(dir.path("out.frames")) == older);
+    }
+    EXPECT_EQ(directory_entries(dir.dir()), (std::set<std::string>{"link", "out.frames", "out.raw", "speech16.frames"}));
 }
