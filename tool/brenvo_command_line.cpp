@@ -18,6 +18,7 @@ const char* const kHelp =
     "Usage: brenvo COMMAND [OPTION]... IN OUT\n"
     "  or:  brenvo COMMAND [OPTION]... IN -o OUT\n"
     "  or:  brenvo COMMAND [OPTION]... -d DIR IN...\n"
+    "  or:  brenvo rtp send|receive [OPTION]... ARGUMENTS\n"
     "Code speech with the Brenvo 8 kbit/s CS-ACELP codec: 10 ms of 8 kHz audio\n"
     "become one 10-byte frame, and back.\n"
     "\n"

@@ -3,6 +3,7 @@
 // duration, an idle timeout or Ctrl-C, with a report of the stream.
 #include <getopt.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ namespace {
 
 const char* const kHelp =
     "Usage: brenvo rtp receive [OPTION]... ADDRESS:PORT OUT\n"
+    "  or:  brenvo rtp receive [OPTION]... ADDRESS:PORT -o OUT\n"
     "Receive RTP (payload type 18, G729 in SDP) on ADDRESS:PORT over UDP and\n"
     "write what a phone would play through its jitter buffer to OUT, from the\n"
     "stream's first frame on: each packet is taken with the time the system\n"
@@ -46,9 +48,12 @@ const char* const kHelp =
     "on Ctrl-C (or SIGTERM): OUT is then completed with what was received. A\n"
     "second Ctrl-C abandons it: no OUT is written.\n"
     "\n"
-    "  -d, --duration=SECONDS  take the packets that come in SECONDS from the\n"
+    "  -o, --output=OUT        write to OUT (the same as OUT after the address)\n"
+    "  -n, --no-clobber        never replace an existing OUT: with one there,\n"
+    "                          nothing is received, with a note\n"
+    "      --duration=SECONDS  take the packets that come in SECONDS from the\n"
     "                          first one\n"
-    "  -i, --idle=SECONDS      stop once no packet has come for SECONDS (from the\n"
+    "      --idle=SECONDS      stop once no packet has come for SECONDS (from the\n"
     "                          start while none has)\n"
     "      --delay=MS          how long the jitter buffer holds a talkspurt's first\n"
     "                          frame, 0 to 5000 ms (default 60); packets later than\n"
@@ -61,16 +66,22 @@ const char* const kHelp =
     "\n"
     "At the end, standard error shows the stream's statistics (RFC 3550 loss\n"
     "and jitter, duplicates, reordered and late packets, what was played).\n"
-    "Exit status: 0 when OUT was written, 1 when no packet of the stream came\n"
-    "(OUT is not written) or on a failure, 2 for wrong usage.\n";
+    "A regular OUT is written under a temporary name and renamed into place\n"
+    "when complete; a read-only OUT is never replaced.\n"
+    "\n"
+    "Exit status: 0 when OUT was written (or kept by --no-clobber), 1 when no\n"
+    "packet of the stream came (OUT is not written) or on a failure, 2 for\n"
+    "wrong usage.\n";
 
-const char* const kShort = ":d:i:qh";
+const char* const kShort = ":o:nqh";
 
-enum LongOnly { kDelay = 1000, kAdaptive, kPayloadType };
+enum LongOnly { kDuration = 1000, kIdle, kDelay, kAdaptive, kPayloadType };
 
 const option kLong[] = {
-    {"duration", required_argument, nullptr, 'd'},
-    {"idle", required_argument, nullptr, 'i'},
+    {"output", required_argument, nullptr, 'o'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"duration", required_argument, nullptr, kDuration},
+    {"idle", required_argument, nullptr, kIdle},
     {"delay", required_argument, nullptr, kDelay},
     {"adaptive", no_argument, nullptr, kAdaptive},
     {"payload-type", required_argument, nullptr, kPayloadType},
@@ -83,6 +94,7 @@ struct ReceiveLine {
     Endpoint local;
     std::string output;
     int format = 0;
+    bool no_clobber = false;
     std::int64_t duration_us = -1, idle_us = -1;
     bool quiet = false;
     brenvo::rtp::PlayoutConfig playout = brenvo::rtp::playout_defaults(BRENVO_RTP_BY_ARRIVAL);
@@ -105,10 +117,18 @@ Parse parse(int argc, char* argv[], ReceiveLine& line, std::string& message) {
         switch (opt) {
             case 'h': std::fputs(kHelp, stdout); return Parse::Done;
             case 'q': line.quiet = true; break;
-            case 'd':
-            case 'i':
-                if (!parse_seconds(optarg, opt == 'd' ? line.duration_us : line.idle_us)) {
-                    message = std::string(opt == 'd' ? "--duration" : "--idle") +
+            case 'o':
+                if (*optarg == '\0') {
+                    message = "--output needs a name, not ''";
+                    return Parse::UsageError;
+                }
+                line.output = optarg;
+                break;
+            case 'n': line.no_clobber = true; break;
+            case kDuration:
+            case kIdle:
+                if (!parse_seconds(optarg, opt == kDuration ? line.duration_us : line.idle_us)) {
+                    message = std::string(opt == kDuration ? "--duration" : "--idle") +
                               " needs a number of seconds above 0, not '" + optarg + "'";
                     return Parse::UsageError;
                 }
@@ -127,12 +147,15 @@ Parse parse(int argc, char* argv[], ReceiveLine& line, std::string& message) {
                 break;
         }
     }
-    if (argc - optind != 2) {
-        message = argc - optind < 2 ? "receive needs an address and an output (ADDRESS:PORT OUT)" : "too many arguments";
+    // OUT after the address, or named by -o.
+    const int paths = line.output.empty() ? 2 : 1;
+    if (argc - optind != paths) {
+        message = argc - optind < paths ? "receive needs an address and an output (ADDRESS:PORT OUT, or -o OUT)"
+                                        : "too many arguments";
         return Parse::UsageError;
     }
     if (!parse_endpoint(argv[optind], true, line.local, message)) return Parse::UsageError;
-    line.output = argv[optind + 1];
+    if (paths == 2) line.output = argv[optind + 1];
     line.format = brenvo::audio::format_for_name(line.output);
     if (line.format < 0) {
         message = brenvo::audio::unknown_ending_message(line.output);
@@ -268,12 +291,18 @@ void Receiver::report() {
 }
 
 int Receiver::run() {
+    struct stat st;
+    if (line_.no_clobber && line_.output != "-" && stat(line_.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (!line_.quiet) console_.message(line_.output + ": exists, not replaced (--no-clobber): nothing received");
+        return 0;
+    }
     std::string message;
     if (!socket_.bind_to(line_.local, message)) {
         console_.message(message);
         return 1;
     }
-    output_ = std::make_unique<brenvo::audio::SoundOutput>(line_.output, line_.format, 8000);
+    output_ = std::make_unique<brenvo::audio::SoundOutput>(
+        line_.output, line_.format, 8000, line_.no_clobber ? brenvo::fileio::Existing::Keep : brenvo::fileio::Existing::Replace);
     if (!line_.quiet) console_.message("listening on " + endpoint_text(socket_.local()));
     start_us_ = monotonic_us();
     bool more = true;

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,7 +281,7 @@ protected:
 // the receiver had read them yet.
 TEST_F(RtpReceive, CtrlCCompletesTheFileOfWhatWasReceived) {
     const SpeechClip clip = speech_clip(50);
-    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "127.0.0.1:0", dir_.path("out.wav")});
+    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "127.0.0.1:0", "-o", dir_.path("out.wav")});
     start(receiver, clip);
     receiver.signal(SIGINT);
     const ToolRun run = receiver.finish(kTimeoutMs);
@@ -351,6 +352,23 @@ TEST_F(RtpReceive, WithoutAnyPacketOfTheStreamNothingIsWrittenAndThePayloadTypes
     EXPECT_EQ(directory_entries(dir_.dir()), std::set<std::string>{});
 }
 
+// An existing OUT stays with --no-clobber (nothing is received), and a
+// read-only one always.
+TEST_F(RtpReceive, AnExistingOutputIsKeptWithNoClobberAndAReadOnlyOneAlways) {
+    const std::vector<unsigned char> old = {'o', 'l', 'd'};
+    write_file(dir_.path("out.wav"), old);
+    const ToolRun kept = brenvo({"rtp", "receive", "-n", "--idle", "5", "127.0.0.1:0", dir_.path("out.wav")});
+    EXPECT_EQ(kept.exit_code, 0) << kept.out;
+    EXPECT_NE(kept.out.find("exists, not replaced (--no-clobber)"), std::string::npos) << kept.out;
+    EXPECT_EQ(kept.out.find("listening"), std::string::npos) << kept.out;
+    chmod(dir_.path("out.wav").c_str(), 0444);
+    const ToolRun refused = brenvo({"rtp", "receive", "--idle", "5", "127.0.0.1:0", dir_.path("out.wav")});
+    EXPECT_EQ(refused.exit_code, 1) << refused.out;
+    EXPECT_NE(refused.out.find("Read-only file, not replaced"), std::string::npos) << refused.out;
+    EXPECT_EQ(file_bytes(dir_.path("out.wav")), old);
+    EXPECT_EQ(directory_entries(dir_.dir()), std::set<std::string>{"out.wav"});
+}
+
 // ---- command lines refused.
 
 TEST(RtpToolUsage, BadCommandLinesAreRefusedWithExitTwoAndAReason) {
@@ -375,6 +393,7 @@ TEST(RtpToolUsage, BadCommandLinesAreRefusedWithExitTwoAndAReason) {
         {{"rtp", "send", "--raw", "--frames", "x.raw", "127.0.0.1:5004"}, "--raw and --frames"},
         {{"rtp", "send", "--payload-type", "128", "x.raw", "127.0.0.1:5004"}, "--payload-type needs"},
         {{"rtp", "receive", "127.0.0.1:0"}, "needs an address and an output"},
+        {{"rtp", "receive", "-o", "out.wav", "127.0.0.1:0", "more.wav"}, "too many arguments"},
         {{"rtp", "receive", "127.0.0.1:0", "out.mp3"}, "cannot write .mp3"},
         {{"rtp", "receive", "--delay", "5001", "127.0.0.1:0", "out.wav"}, "--delay needs"},
         {{"rtp", "receive", "--idle", "0", "127.0.0.1:0", "out.wav"}, "--idle needs"},
