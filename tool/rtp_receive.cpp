@@ -55,12 +55,12 @@ const char* const kHelp =
     "                          first one\n"
     "      --idle=SECONDS      stop once no packet has come for SECONDS (from the\n"
     "                          start while none has)\n"
-    "      --delay=MS          how long the jitter buffer holds a talkspurt's first\n"
+    "      --jitter-buffer=MS  how long the jitter buffer holds a talkspurt's first\n"
     "                          frame, 0 to 5000 ms (default 60); packets later than\n"
     "                          that are played as lost\n"
     "      --adaptive          adapt the delay at each talkspurt to the transit\n"
-    "                          times seen (20 to 500 ms, starting at --delay)\n"
-    "      --payload-type=N    the payload type to play, 0 to 127 (default 18)\n"
+    "                          times seen (20 to 500 ms, starting at MS)\n"
+    "  -p, --payload-type=PT   the payload type to play, 0 to 127 (default 18)\n"
     "  -q, --quiet             no notes, progress display or report\n"
     "  -h, --help              show this help and exit\n"
     "\n"
@@ -73,18 +73,18 @@ const char* const kHelp =
     "packet of the stream came (OUT is not written) or on a failure, 2 for\n"
     "wrong usage.\n";
 
-const char* const kShort = ":o:nqh";
+const char* const kShort = ":o:np:qh";
 
-enum LongOnly { kDuration = 1000, kIdle, kDelay, kAdaptive, kPayloadType };
+enum LongOnly { kDuration = 1000, kIdle, kJitterBuffer, kAdaptive };
 
 const option kLong[] = {
     {"output", required_argument, nullptr, 'o'},
     {"no-clobber", no_argument, nullptr, 'n'},
     {"duration", required_argument, nullptr, kDuration},
     {"idle", required_argument, nullptr, kIdle},
-    {"delay", required_argument, nullptr, kDelay},
+    {"jitter-buffer", required_argument, nullptr, kJitterBuffer},
     {"adaptive", no_argument, nullptr, kAdaptive},
-    {"payload-type", required_argument, nullptr, kPayloadType},
+    {"payload-type", required_argument, nullptr, 'p'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {nullptr, 0, nullptr, 0},
@@ -133,16 +133,16 @@ Parse parse(int argc, char* argv[], ReceiveLine& line, std::string& message) {
                     return Parse::UsageError;
                 }
                 break;
-            case kDelay:
+            case kJitterBuffer:
                 if (!parse_number(optarg, 0, 5000, number) || number != static_cast<unsigned>(number)) {
-                    message = "--delay needs a whole number of milliseconds from 0 to 5000, not '" +
+                    message = "--jitter-buffer needs a whole number of milliseconds from 0 to 5000, not '" +
                               std::string(optarg) + "'";
                     return Parse::UsageError;
                 }
                 line.playout.delay_ms = static_cast<unsigned>(number);
                 break;
             case kAdaptive: line.playout.adaptive = 1; break;
-            case kPayloadType:
+            case 'p':
                 if (!parse_payload_type(optarg, line.playout.payload_type, message)) return Parse::UsageError;
                 break;
         }
@@ -162,7 +162,7 @@ Parse parse(int argc, char* argv[], ReceiveLine& line, std::string& message) {
         return Parse::UsageError;
     }
     if (line.playout.adaptive) {
-        // The adaptive delay starts at --delay, within its bounds.
+        // The adaptive delay starts at --jitter-buffer's, within its bounds.
         line.playout.min_delay_ms = std::min(line.playout.min_delay_ms, line.playout.delay_ms);
         line.playout.max_delay_ms = std::max(line.playout.max_delay_ms, line.playout.delay_ms);
     }

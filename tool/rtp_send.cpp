@@ -41,12 +41,12 @@ const char* const kHelp =
     "  -r, --raw              FILE is raw 16-bit PCM at 8 kHz in host byte order\n"
     "                         (the default for names ending .raw or .pcm)\n"
     "  -f, --frames           FILE holds 10-byte frames, as 'brenvo encode' writes\n"
-    "  -p, --ptime=MS         10 ms frames per packet, as milliseconds: 10 to 200,\n"
+    "      --ptime=MS         10 ms frames per packet, as milliseconds: 10 to 200,\n"
     "                         a multiple of 10 (default 20)\n"
     "      --ssrc=N           the stream's SSRC, 0 to 4294967295 or 0x hexadecimal\n"
     "                         (default: random, as are the first sequence number\n"
     "                         and timestamp)\n"
-    "      --payload-type=N   0 to 127 (default 18), for a dynamic one from SDP\n"
+    "  -p, --payload-type=PT  0 to 127 (default 18), for a dynamic one from SDP\n"
     "      --fast             send as fast as possible, not in real time\n"
     "\n"
     "Packet loss (the frame-loss model of 'brenvo roundtrip', one draw a packet;\n"
@@ -63,14 +63,14 @@ const char* const kHelp =
 
 const char* const kShort = ":rfp:l:b:s:qh";
 
-enum LongOnly { kSsrc = 1000, kPayloadType, kFast };
+enum LongOnly { kSsrc = 1000, kPtime, kFast };
 
 const option kLong[] = {
     {"raw", no_argument, nullptr, 'r'},
     {"frames", no_argument, nullptr, 'f'},
-    {"ptime", required_argument, nullptr, 'p'},
+    {"ptime", required_argument, nullptr, kPtime},
     {"ssrc", required_argument, nullptr, kSsrc},
-    {"payload-type", required_argument, nullptr, kPayloadType},
+    {"payload-type", required_argument, nullptr, 'p'},
     {"fast", no_argument, nullptr, kFast},
     {"loss", required_argument, nullptr, 'l'},
     {"burst", required_argument, nullptr, 'b'},
@@ -103,7 +103,7 @@ Parse parse(int argc, char* argv[], SendLine& line, std::string& message) {
             case 'r': line.raw = true; break;
             case 'f': line.frames = true; break;
             case kFast: line.fast = true; break;
-            case 'p':
+            case kPtime:
                 if (!parse_number(optarg, 10, BRENVO_RTP_MAX_FRAMES * 10, number) || number != 10 * static_cast<int>(number / 10)) {
                     message = "--ptime needs 10 to 200 ms in steps of 10, not '" + std::string(optarg) + "'";
                     return Parse::UsageError;
@@ -122,7 +122,7 @@ Parse parse(int argc, char* argv[], SendLine& line, std::string& message) {
                 line.packetizer.ssrc = static_cast<std::uint32_t>(ssrc);
                 line.packetizer.given |= BRENVO_RTP_GIVEN_SSRC;
                 break;
-            case kPayloadType:
+            case 'p':
                 if (!parse_payload_type(optarg, line.packetizer.payload_type, message)) return Parse::UsageError;
                 break;
             case 'l':

@@ -66,7 +66,7 @@ TEST_F(RtpToolWithGStreamer, OurSenderIntoGStreamersJitterBufferAndDecoder) {
 }
 
 TEST_F(RtpToolWithGStreamer, GStreamersPayloaderIntoOurReceiver) {
-    tool_test::BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--idle", "0.7", "--delay", "200",
+    tool_test::BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--idle", "0.7", "--jitter-buffer", "200",
                                                      "127.0.0.1:0", dir_.path("received.wav")});
     const int port = tool_test::listening_port(receiver, kTimeoutMs);
     ASSERT_NE(port, 0) << receiver.output();

@@ -114,7 +114,7 @@ TEST_F(RtpPeers, TcpdumpsCaptureOfOurSenderReplayedByTcpreplayIntoOurReceiverIsT
     const ToolRun fixed = run_tool("tcprewrite", {"--fixcsum", "-i", capture_file, "-o", replay_file});
     ASSERT_EQ(fixed.exit_code, 0) << fixed.out;
 
-    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--idle", "0.7", "--delay", "200", "127.0.0.1:5004",
+    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--idle", "0.7", "--jitter-buffer", "200", "127.0.0.1:5004",
                                           dir_.path("replayed.wav")});
     ASSERT_EQ(listening_port(receiver, kTimeoutMs), 5004) << receiver.output();
     BackgroundTool replay("tcpreplay", {"-q", "-i", "lo", replay_file});

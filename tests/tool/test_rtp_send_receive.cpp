@@ -235,7 +235,7 @@ TEST_P(RtpCall, ReceivedAudioIsTheLibrarysDecodingWithTheDroppedPacketsConcealed
     // The buffer conceals 200 ms at most, then plays silence.
     ASSERT_LE(longest_drop_run(dropped) * per_packet, 20u) << "the seed makes a burst longer than 200 ms";
 
-    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--idle", "0.7", "--delay", "200",
+    BackgroundTool receiver(BRENVO_TOOL, {"rtp", "receive", "--idle", "0.7", "--jitter-buffer", "200",
                                           std::string(c.address) + ":0", dir_.path("out.wav")});
     const int port = listening_port(receiver, kTimeoutMs);
     ASSERT_NE(port, 0) << receiver.output();
@@ -393,10 +393,10 @@ TEST(RtpToolUsage, BadCommandLinesAreRefusedWithExitTwoAndAReason) {
         {{"rtp", "receive", "127.0.0.1:0"}, "needs an address and an output"},
         {{"rtp", "receive", "-o", "out.wav", "127.0.0.1:0", "more.wav"}, "too many arguments"},
         {{"rtp", "receive", "127.0.0.1:0", "out.mp3"}, "cannot write .mp3"},
-        {{"rtp", "receive", "--delay", "5001", "127.0.0.1:0", "out.wav"}, "--delay needs"},
+        {{"rtp", "receive", "--jitter-buffer", "5001", "127.0.0.1:0", "out.wav"}, "--jitter-buffer needs"},
         {{"rtp", "receive", "--idle", "0", "127.0.0.1:0", "out.wav"}, "--idle needs"},
         {{"rtp", "receive", "--duration", "x", "127.0.0.1:0", "out.wav"}, "--duration needs"},
-        {{"rtp", "receive", "--jitter", "127.0.0.1:0", "out.wav"}, "unknown option '--jitter'"},
+        {{"rtp", "receive", "--loss", "5", "127.0.0.1:0", "out.wav"}, "unknown option '--loss'"},
     };
     for (const Case& c : cases) {
         const ToolRun run = brenvo(c.args);
