@@ -93,12 +93,19 @@ def craft(path, packets, endpoints=None, ssrc=SSRC, link="ethernet", pcapng=Fals
 
 
 def expected_samples(packets, tmp_path):
+    # A talkspurt starts with M=1, after a SID frame, and after a timestamp gap
+    # that the sequence numbers do not show (a sender in DTX without M).
     unique = {p["seq"]: p for p in packets}.values()
     marked = []
-    previous_sid = False
+    previous = None
     for p in sorted(unique, key=lambda p: p["arrival"]):
-        marked.append(dict(p, talkspurt=p["marker"] or previous_sid))
-        previous_sid = p["sid"]
+        start = p["marker"]
+        if previous is not None:
+            end = previous["ts"] + 80 * (len(previous["frames"]) + previous["sid"])
+            gap = (p["ts"] - end + 2**31) % 2**32 - 2**31
+            start = start or previous["sid"] or (p["seq"] == (previous["seq"] + 1) & 0xFFFF and gap > 0)
+        marked.append(dict(p, talkspurt=start))
+        previous = p
     return expected_audio.decode(expected_audio.by_timestamp(marked), str(tmp_path))
 
 
