@@ -31,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -132,6 +133,9 @@ using Progress = std::function<void(std::int64_t read, std::int64_t size)>;
 // where). Throws Error for options out of range, a file libpcap cannot read
 // and an unsupported link type. Finding no stream is not an error here.
 Report extract(const std::string& path, const Options& options, Sink& sink, const Progress& progress = {});
+// The same from an open file (taken over and closed), named `name` in the report and messages.
+Report extract(std::FILE* file, const std::string& name, const Options& options, Sink& sink,
+               const Progress& progress = {});
 
 // The report as JSON (see report_json.cpp for the fields).
 std::string report_json(const Report& report);

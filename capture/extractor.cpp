@@ -442,9 +442,10 @@ void check(const Options& options) {
 
 }  // namespace
 
-Report extract(const std::string& path, const Options& options, Sink& sink, const Progress& progress) {
-    check(options);
-    PcapReader reader(path);
+namespace {
+
+Report extract_from(PcapReader& reader, const std::string& path, std::int64_t size, const Options& options,
+                    Sink& sink, const Progress& progress) {
     if (!link_type_supported(reader.link_type()))
         throw Error(path + ": link type " + reader.link_type_name() + " (" + std::to_string(reader.link_type()) +
                     ") is not one this reads (Ethernet, Linux cooked v1 and v2, raw IP, loopback)");
@@ -454,8 +455,6 @@ Report extract(const std::string& path, const Options& options, Sink& sink, cons
     report.capture.format = reader.format();
     report.capture.link_type = reader.link_type_name();
     Extractor extractor(report.options, sink, report, reader.link_type());
-    struct stat st;
-    const std::int64_t size = path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
     Frame frame;
     while (reader.next(frame)) {
         extractor.frame(frame);
@@ -465,6 +464,28 @@ Report extract(const std::string& path, const Options& options, Sink& sink, cons
     report.capture.frames = reader.frames();
     report.capture.stopped = reader.stopped();
     return report;
+}
+
+}  // namespace
+
+Report extract(const std::string& path, const Options& options, Sink& sink, const Progress& progress) {
+    check(options);
+    PcapReader reader(path);
+    struct stat st;
+    const std::int64_t size = path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
+    return extract_from(reader, path, size, options, sink, progress);
+}
+
+Report extract(std::FILE* file, const std::string& name, const Options& options, Sink& sink,
+               const Progress& progress) {
+    try {
+        check(options);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    PcapReader reader(file, name);
+    return extract_from(reader, name, -1, options, sink, progress);
 }
 
 }  // namespace brenvo::capture

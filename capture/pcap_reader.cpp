@@ -12,6 +12,20 @@ PcapReader::PcapReader(const std::string& path) : path_(path) {
     char error[PCAP_ERRBUF_SIZE] = "";
     pcap_ = pcap_open_offline_with_tstamp_precision(path.c_str(), PCAP_TSTAMP_PRECISION_MICRO, error);
     if (pcap_ == nullptr) throw Error(path + ": " + error);
+    opened();
+}
+
+PcapReader::PcapReader(std::FILE* file, const std::string& name) : path_(name) {
+    char error[PCAP_ERRBUF_SIZE] = "";
+    pcap_ = pcap_fopen_offline_with_tstamp_precision(file, PCAP_TSTAMP_PRECISION_MICRO, error);
+    if (pcap_ == nullptr) {
+        std::fclose(file);
+        throw Error(name + ": " + error);
+    }
+    opened();
+}
+
+void PcapReader::opened() {
     dlt_ = pcap_datalink(pcap_);
     // libpcap gives a pcapng file the section's version, 1.0; pcap files are 2.4.
     pcapng_ = pcap_major_version(pcap_) == 1;

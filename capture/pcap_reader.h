@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 struct pcap;
@@ -24,6 +25,9 @@ public:
     // Opens path ("-" is standard input); throws Error naming the file and
     // libpcap's reason when it is not a capture libpcap reads.
     explicit PcapReader(const std::string& path);
+    // Reads an open file (a memory stream, say), named `name` in messages;
+    // the reader closes it.
+    PcapReader(std::FILE* file, const std::string& name);
     ~PcapReader();
     PcapReader(const PcapReader&) = delete;
     PcapReader& operator=(const PcapReader&) = delete;
@@ -43,6 +47,8 @@ public:
     std::int64_t position() const;
 
 private:
+    void opened();
+
     pcap* pcap_ = nullptr;
     std::string path_;
     int dlt_ = 0;
