@@ -85,6 +85,12 @@ private:
     void end_call(std::size_t call);
     void sweep(std::int64_t now);
     bool accepted_anywhere(int payload_type, const char*& found_by) const;
+    // Gives the packet to the open stream of key; false when there is none
+    // (or it had been idle too long, and has ended now).
+    bool feed(const StreamKey& key, const std::uint8_t* p, std::size_t n, std::int64_t t);
+    // The same for the stream that last took a packet of the flow.
+    bool feed_flow(const Flow& flow, const std::uint8_t* p, std::size_t n, std::int64_t t);
+    std::int64_t idle_us() const { return static_cast<std::int64_t>(options_.idle_timeout_s * 1e6); }
 
     const Options& options_;
     Sink& sink_;
@@ -122,11 +128,7 @@ void Extractor::datagram(const UdpDatagram& d, std::int64_t t) {
     const std::uint8_t* p = d.payload;
     const std::size_t n = d.size;
     if (looks_like_rtp(p, n)) {
-        const auto it = open_.find(StreamKey{d.flow, be32(p + 8)});
-        if (it != open_.end()) {
-            it->second.decoder->push(p, n, t);
-            return;
-        }
+        if (feed(StreamKey{d.flow, be32(p + 8)}, p, n, t)) return;
     }
     if (n > 0 && p[0] >= 'A' && p[0] <= 'Z') {
         SipMessage m;
@@ -137,6 +139,25 @@ void Extractor::datagram(const UdpDatagram& d, std::int64_t t) {
         }
     }
     candidate(d, t);
+}
+
+bool Extractor::feed(const StreamKey& key, const std::uint8_t* p, std::size_t n, std::int64_t t) {
+    const auto it = open_.find(key);
+    if (it == open_.end()) return false;
+    // A source silent for longer than the idle timeout (or a capture clock
+    // that jumps ahead) starts a new stream, so no gap in the capture's
+    // times becomes hours of audio.
+    if (t - it->second.decoder->last_arrival_us() > idle_us()) {
+        end_stream(key);
+        return false;
+    }
+    it->second.decoder->push(p, n, t);
+    return true;
+}
+
+bool Extractor::feed_flow(const Flow& flow, const std::uint8_t* p, std::size_t n, std::int64_t t) {
+    const auto latest = latest_on_flow_.find(flow);
+    return latest != latest_on_flow_.end() && feed(StreamKey(latest->second), p, n, t);
 }
 
 void Extractor::sip(const SipMessage& m, std::int64_t t) {
@@ -164,12 +185,8 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
     const std::size_t n = d.size;
     if (!looks_like_rtp(p, n)) {
         // Not RTP of any source: a stream on this flow counts it as malformed.
-        const auto latest = latest_on_flow_.find(d.flow);
-        if (latest != latest_on_flow_.end() && n > 0 && !(n >= 2 && p[1] >= 192 && p[1] <= 223)) {
-            open_.at(latest->second).decoder->push(p, n, t);
-        } else {
-            report_.capture.not_rtp++;
-        }
+        const bool rtcp = n >= 2 && p[1] >= 192 && p[1] <= 223;
+        if (n == 0 || rtcp || !feed_flow(d.flow, p, n, t)) report_.capture.not_rtp++;
         return;
     }
     BrenvoRtpPacket packet;
@@ -194,24 +211,15 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
         if (status == BRENVO_RTP_OTHER_PAYLOAD_TYPE) {
             track_other(d, packet);
         } else {
-            // Malformed (or a payload type of ours read as another): a stream on the flow counts it.
-            const auto latest = latest_on_flow_.find(d.flow);
-            if (latest != latest_on_flow_.end()) {
-                open_.at(latest->second).decoder->push(p, n, t);
-                return;
-            }
+            // Malformed: a stream on the flow counts it.
+            if (feed_flow(d.flow, p, n, t)) return;
         }
         report_.capture.not_rtp += status == BRENVO_RTP_OTHER_PAYLOAD_TYPE ? 0 : 1;
         return;
     }
     if (status != BRENVO_RTP_OK) {
         // Of our payload type but malformed: the flow's stream counts it; before one, it confirms nothing.
-        const auto latest = latest_on_flow_.find(d.flow);
-        if (latest != latest_on_flow_.end()) {
-            open_.at(latest->second).decoder->push(p, n, t);
-        } else {
-            report_.capture.unconfirmed++;
-        }
+        if (!feed_flow(d.flow, p, n, t)) report_.capture.unconfirmed++;
         return;
     }
     if (announced) {
@@ -221,6 +229,13 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
     auto it = candidates_.find(key);
     if (it != candidates_.end() && it->second.payload_type == payload_type) {
         Candidate& c = it->second;
+        // Held packets from long before this one (a capture clock that
+        // jumped) are not kept for the stream.
+        while (!c.held.empty() && t - c.held.front().second > kCandidateUs) {
+            report_.capture.unconfirmed++;
+            c.held.erase(c.held.begin());
+            c.sequences.erase(c.sequences.begin());
+        }
         bool close = false;
         for (const std::uint16_t s : c.sequences) {
             const int apart = static_cast<std::int16_t>(static_cast<std::uint16_t>(packet.sequence - s));
@@ -392,9 +407,8 @@ void Extractor::end_call(std::size_t index) {
 
 void Extractor::sweep(std::int64_t now) {
     std::vector<StreamKey> idle;
-    const auto limit = static_cast<std::int64_t>(options_.idle_timeout_s * 1e6);
     for (const auto& [key, open] : open_)
-        if (now - open.decoder->last_arrival_us() > limit) idle.push_back(key);
+        if (now - open.decoder->last_arrival_us() > idle_us()) idle.push_back(key);
     std::sort(idle.begin(), idle.end(),
               [&](const StreamKey& a, const StreamKey& b) { return open_.at(a).report < open_.at(b).report; });
     for (const StreamKey& k : idle) end_stream(k);

@@ -197,7 +197,8 @@ void parse_sdp(const char* data, std::size_t size, std::vector<SdpMedia>& media)
     std::vector<Section> sections;
     auto connection = [](string_view value, Address& a) {
         // "IN IP4 192.0.2.1" or "IN IP6 2001:db8::1", maybe with "/ttl".
-        if (!istarts(value, "IN IP")) return;
+        if (value.size() < 8 || !istarts(value, "IN IP") || (value[5] != '4' && value[5] != '6') || value[6] != ' ')
+            return;
         string_view addr = trim(value.substr(7));
         const std::size_t slash = addr.find('/');
         if (slash != string_view::npos) addr = addr.substr(0, slash);

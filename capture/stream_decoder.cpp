@@ -30,6 +30,9 @@ StreamDecoder::StreamDecoder(const Options& options, StreamReport& report, Sink&
       by_arrival_(options.playout == Playout::JitterBuffer) {}
 
 void StreamDecoder::push(const std::uint8_t* data, std::size_t size, std::int64_t arrival_us) {
+    // A capture's clock that steps back (merged files, a clock set back)
+    // does not take the stream back with it.
+    if (started_ && arrival_us < last_arrival_us_) arrival_us = last_arrival_us_;
     if (!started_) {
         started_ = true;
         clock_us_ = first_arrival_us_ = arrival_us;

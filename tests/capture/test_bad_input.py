@@ -140,3 +140,19 @@ def test_output_folder_that_is_a_file(frames, tmp_path):
     open(tmp_path / "out", "w").write("x")
     result = extract(str(tmp_path / "c.pcap"), str(tmp_path / "out"), check=False)
     assert result.returncode == 1 and "not a folder" in result.stderr
+
+
+def test_capture_clock_jumping_a_day_ahead_makes_no_day_of_audio(frames, tmp_path):
+    """The capture's times jump a day ahead mid-stream (and one packet is
+    stamped a week back): the source is idle beyond the timeout, so what comes
+    after is a stream of its own; neither mode writes a day of silence."""
+    packets = steady(frames, count=30)
+    for p in packets[15:]:
+        p["arrival"] += 86400
+    packets[5]["arrival"] -= 7 * 86400
+    craft(tmp_path / "c.pcap", packets)
+    for options in ([], ["--jitter-buffer", "60"]):
+        result = extract(str(tmp_path / "c.pcap"), str(tmp_path / "out"), *options)
+        streams = result.report["streams"]
+        assert len(streams) == 2
+        assert sum(s["samples"] for s in streams) <= 30 * 160 + 2 * 8000
