@@ -2,6 +2,7 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "capture_error.h"
@@ -59,7 +60,11 @@ bool PcapReader::next(Frame& frame) {
         frame.data = data;
         frame.caplen = header->caplen;
         frame.length = header->len;
-        frame.time_us = static_cast<std::int64_t>(header->ts.tv_sec) * 1000000 + header->ts.tv_usec;
+        // pcapng times are 64-bit: kept within +-2^40 s, so sums and
+        // differences of microseconds cannot overflow.
+        constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+        const std::int64_t sec = std::clamp<std::int64_t>(header->ts.tv_sec, -kLimit, kLimit);
+        frame.time_us = sec * 1000000 + header->ts.tv_usec;
         return true;
     }
     if (status == PCAP_ERROR) {

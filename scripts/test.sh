@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install_deps.sh build tool test speech
+scripts/install_deps.sh build tool test speech rtp
 cmake -S . -B build
 cmake --build build -j2
 ctest --test-dir build -j2 --output-on-failure
