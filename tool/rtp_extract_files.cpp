@@ -44,10 +44,11 @@ void ExtractFiles::samples(const capture::StreamReport& stream, const std::int16
 bool ExtractFiles::write_stream(const capture::StreamReport& stream, const std::string& path) {
     brenvo::fileio::ScratchFile& scratch = *scratch_.at(stream.index);
     WavWriter wav;
-    if (!wav.open(path, 1, stream.samples)) {
-        failed(wav.error());
-        return false;
-    }
+    const auto ok = [&](bool done) {
+        if (!done) failed(wav.error());
+        return done;
+    };
+    if (!ok(wav.open(path, 1, stream.samples))) return false;
     std::vector<std::int16_t> block(kBlock);
     for (std::uint64_t at = 0; at < stream.samples; at += kBlock) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, stream.samples - at));
@@ -55,16 +56,9 @@ bool ExtractFiles::write_stream(const capture::StreamReport& stream, const std::
             failed(path + ": cannot read back its samples: " + std::strerror(errno));
             return false;
         }
-        if (!wav.write(block.data(), n)) {
-            failed(wav.error());
-            return false;
-        }
+        if (!ok(wav.write(block.data(), n))) return false;
     }
-    if (!wav.commit()) {
-        failed(wav.error());
-        return false;
-    }
-    return true;
+    return ok(wav.commit());
 }
 
 void ExtractFiles::stream_finished(const capture::StreamReport& stream) {
@@ -99,10 +93,11 @@ bool ExtractFiles::write_call(const capture::CallReport& call, const capture::Re
                          stream.caller ? 0 : 1});
     }
     WavWriter wav;
-    if (!wav.open(path, 2, call.samples)) {
-        failed(wav.error());
-        return false;
-    }
+    const auto ok = [&](bool done) {
+        if (!done) failed(wav.error());
+        return done;
+    };
+    if (!ok(wav.open(path, 2, call.samples))) return false;
     std::vector<std::int32_t> mix(2 * kBlock);
     std::vector<std::int16_t> piece(kBlock), out(2 * kBlock);
     for (std::uint64_t at = 0; at < call.samples; at += kBlock) {
@@ -121,16 +116,9 @@ bool ExtractFiles::write_call(const capture::CallReport& call, const capture::Re
         }
         for (std::size_t i = 0; i < 2 * n; i++)
             out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix[i], -32768, 32767));
-        if (!wav.write(out.data(), 2 * n)) {
-            failed(wav.error());
-            return false;
-        }
+        if (!ok(wav.write(out.data(), 2 * n))) return false;
     }
-    if (!wav.commit()) {
-        failed(wav.error());
-        return false;
-    }
-    return true;
+    return ok(wav.commit());
 }
 
 void ExtractFiles::call_finished(const capture::CallReport& call, const capture::Report& report) {
