@@ -25,7 +25,8 @@ public:
     // Appends; false with errno set when the data cannot be written.
     bool append(const void* data, std::size_t size);
 
-    // Reads size bytes at offset (of what was appended); false with errno set.
+    // Reads size bytes at offset (of what was appended), writing out what is
+    // still buffered first; false with errno set (of the write, when that failed).
     bool read(std::uint64_t offset, void* data, std::size_t size);
 
     std::uint64_t size() const { return written_ + buffer_.size(); }

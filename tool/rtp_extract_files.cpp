@@ -53,7 +53,7 @@ bool ExtractFiles::write_stream(const capture::StreamReport& stream, const std::
     for (std::uint64_t at = 0; at < stream.samples; at += kBlock) {
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, stream.samples - at));
         if (!scratch.read(at * 2, block.data(), n * 2)) {
-            failed(path + ": cannot read back its samples: " + std::strerror(errno));
+            failed(path + ": not written: its samples could not be kept in " + dir_ + ": " + std::strerror(errno));
             return false;
         }
         if (!ok(wav.write(block.data(), n))) return false;
@@ -109,7 +109,8 @@ bool ExtractFiles::write_call(const capture::CallReport& call, const capture::Re
             if (begin >= end) continue;
             const std::size_t m = static_cast<std::size_t>(end - begin);
             if (!p.scratch->read((begin - p.offset) * 2, piece.data(), m * 2)) {
-                failed(path + ": cannot read back the samples of its streams: " + std::strerror(errno));
+                failed(path + ": not written: its streams' samples could not be kept in " + dir_ + ": " +
+                       std::strerror(errno));
                 return false;
             }
             for (std::size_t i = 0; i < m; i++) mix[2 * (begin - at + i) + static_cast<std::size_t>(p.channel)] += piece[i];

@@ -156,3 +156,30 @@ def test_capture_clock_jumping_a_day_ahead_makes_no_day_of_audio(frames, tmp_pat
         streams = result.report["streams"]
         assert len(streams) == 2
         assert sum(s["samples"] for s in streams) <= 30 * 160 + 2 * 8000
+
+
+def test_a_file_that_cannot_be_written_leaves_the_old_one(frames, tmp_path):
+    """Files may grow to 16 kB only (RLIMIT_FSIZE): the stream's WAV cannot be
+    written; the old file of that name stays as it was, no temporary is left,
+    the report says the file is missing, and the exit status is 1."""
+    import resource
+    import signal
+    import subprocess
+    from capture_kit import TOOL
+    craft(tmp_path / "c.pcap", steady(frames, count=100))  # 2 s: 32 kB of samples
+    out = tmp_path / "out"
+    out.mkdir()
+    (out / "stream-001.wav").write_bytes(b"an earlier run's file")
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))
+
+    proc = subprocess.run([TOOL, "rtp", "extract", "-q", str(tmp_path / "c.pcap"), "-o", str(out)],
+                          capture_output=True, text=True, timeout=60, preexec_fn=limit)
+    assert proc.returncode == 1
+    assert "stream-001.wav" in proc.stderr and "not written" in proc.stderr
+    assert (out / "stream-001.wav").read_bytes() == b"an earlier run's file"
+    assert sorted(p.name for p in out.iterdir()) == ["report.json", "stream-001.wav"]
+    import json
+    assert json.load(open(out / "report.json"))["streams"][0]["file"] is None
