@@ -1,7 +1,8 @@
 """A real call: two SIPp instances (Debian's sip-tester) on loopback, whose
 SDP offers this codec (a dynamic payload type with annexb=no, or static 18
 with annexb=yes), each playing a capture of our packetizer's RTP into the
-call (SIPp's pcap play), recorded by tcpdump. `brenvo rtp extract` finds the
+call (SIPp's pcap play), recorded by tcpdump (on the loopback interface, and on "any": a Linux cooked
+capture). `brenvo rtp extract` finds the
 call through its SIP/SDP; the stereo file's channels are the frame decoder's
 output on the frames each side sent. Every peer is started and stopped here,
 bounded in time; root is needed to capture."""
@@ -9,6 +10,7 @@ bounded in time; root is needed to capture."""
 import os
 import signal
 import socket
+import struct
 import subprocess
 import time
 
@@ -148,8 +150,10 @@ def stop(proc, sig=signal.SIGTERM):
             proc.wait(timeout=10)
 
 
-@pytest.mark.parametrize("pt, annexb", [(96, "no"), (18, "yes")])
-def test_sipp_call_recorded_by_tcpdump(pt, annexb, frames, tmp_path):
+# On the loopback interface (Ethernet to libpcap), and on "any" (Linux cooked v2).
+@pytest.mark.parametrize("pt, annexb, interface, link_type", [(96, "no", "lo", "EN10MB"),
+                                                              (18, "yes", "any", "LINUX_SLL2")])
+def test_sipp_call_recorded_by_tcpdump(pt, annexb, interface, link_type, frames, tmp_path):
     sipp = need_program("sipp")
     tcpdump = need_program("tcpdump")
     if os.geteuid() != 0:
@@ -172,7 +176,7 @@ def test_sipp_call_recorded_by_tcpdump(pt, annexb, frames, tmp_path):
 
     ports = [uac_port, uas_port] + [p + i for p in (uac_media, uas_media) for i in range(4)]
     capture = tmp_path / "call.pcap"
-    recorder = subprocess.Popen([tcpdump, "-i", "lo", "-U", "-n", "-s", "0", "-w", str(capture),
+    recorder = subprocess.Popen([tcpdump, "-i", interface, "-U", "-n", "-s", "0", "-w", str(capture),
                                  "udp and (" + " or ".join("port %d" % p for p in ports) + ")"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     callee = caller = None
@@ -204,6 +208,7 @@ def test_sipp_call_recorded_by_tcpdump(pt, annexb, frames, tmp_path):
     result = extract(str(capture), str(tmp_path / "out"))
     report = result.report
     assert report["capture"]["sip_calls"] == 1 and report["capture"]["complete"]
+    assert report["capture"]["link_type"] == link_type
     (call,) = report["calls"]
     assert call["sip_call_id"] and call["file"] == "call-001.wav"
     streams = {s["id"]: s for s in report["streams"]}
@@ -221,7 +226,6 @@ def test_sipp_call_recorded_by_tcpdump(pt, annexb, frames, tmp_path):
         subprocess.run([DECODER_TOOL, str(tmp_path / (side + ".frames")), str(pcm)], check=True,
                        capture_output=True, timeout=30)
         data = open(pcm, "rb").read()
-        import struct
         direct = list(struct.unpack("<%dh" % (len(data) // 2), data))
         at = call["offsets"][stream_id]
         assert channel[at:at + len(direct)] == direct, side
