@@ -210,11 +210,9 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
     if (!ours) {
         if (status == BRENVO_RTP_OTHER_PAYLOAD_TYPE) {
             track_other(d, packet);
-        } else {
-            // Malformed: a stream on the flow counts it.
-            if (feed_flow(d.flow, p, n, t)) return;
+        } else if (!feed_flow(d.flow, p, n, t)) {
+            report_.capture.not_rtp++;  // malformed, and no stream on the flow to count it
         }
-        report_.capture.not_rtp += status == BRENVO_RTP_OTHER_PAYLOAD_TYPE ? 0 : 1;
         return;
     }
     if (status != BRENVO_RTP_OK) {
