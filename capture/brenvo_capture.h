@@ -101,6 +101,7 @@ struct CaptureSummary {
     std::uint64_t sip_calls = 0;      // Call-IDs with an INVITE
     std::uint64_t unconfirmed = 0;    // packets of this codec's payload type never confirmed as a stream
     std::uint64_t not_rtp = 0;        // UDP datagrams neither SIP nor RTP of a stream
+    std::uint64_t streams_refused = 0; // packets that would have opened a stream beyond 10,000 open at once
     std::map<int, std::uint64_t> payload_types_seen;  // other RTP payload types in sequence, with packets
 };
 

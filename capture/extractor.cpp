@@ -57,8 +57,13 @@ struct CallState {
     bool closed = false;
 };
 
-constexpr std::size_t kMaxCandidates = 4096;
+// Bounds that keep a hostile capture's memory in check: candidates hold at
+// most 1024 x 8 packets of at most 2 kB (16 MB), and at most 10,000 streams
+// are open at once (about 350 MB).
+constexpr std::size_t kMaxCandidates = 1024;
 constexpr std::size_t kMaxHeld = 8;
+constexpr std::size_t kMaxHeldBytes = 2048;
+constexpr std::size_t kMaxOpenStreams = 10000;
 constexpr int kConfirmWindow = 16;                // sequence numbers apart, either way
 constexpr std::int64_t kCandidateUs = 10'000'000; // a candidate is forgotten after this
 constexpr std::size_t kMaxTracked = 4096;         // sources of other payload types followed
@@ -220,6 +225,10 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
         if (!feed_flow(d.flow, p, n, t)) report_.capture.unconfirmed++;
         return;
     }
+    if (open_.size() >= kMaxOpenStreams) {
+        report_.capture.streams_refused++;
+        return;
+    }
     if (announced) {
         open_stream(key, payload_type, found_by, announcement, as_destination).decoder->push(p, n, t);
         return;
@@ -252,6 +261,10 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
             c.held.erase(c.held.begin());
             c.sequences.erase(c.sequences.begin());
         }
+        if (n > kMaxHeldBytes) {
+            report_.capture.unconfirmed++;
+            return;
+        }
         c.held.emplace_back(std::vector<std::uint8_t>(p, p + n), t);
         c.sequences.push_back(packet.sequence);
         return;
@@ -267,6 +280,10 @@ void Extractor::candidate(const UdpDatagram& d, std::int64_t t) {
             if (c->second.first_us < oldest->second.first_us) oldest = c;
         report_.capture.unconfirmed += oldest->second.held.size();
         candidates_.erase(oldest);
+    }
+    if (n > kMaxHeldBytes) {
+        report_.capture.unconfirmed++;
+        return;
     }
     Candidate& c = candidates_[key];
     c.payload_type = payload_type;

@@ -159,6 +159,7 @@ std::string report_json(const Report& report) {
     j.field("sip_calls", c.sip_calls);
     j.field("unconfirmed_packets", c.unconfirmed);
     j.field("not_rtp", c.not_rtp);
+    j.field("streams_refused", c.streams_refused);
     j.close('}');
 
     j.key("playout");

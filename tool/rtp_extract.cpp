@@ -238,6 +238,9 @@ int run_rtp_extract(int argc, char* argv[]) {
     if (!report.capture.stopped.empty())
         console.message("warning: " + path + " is damaged or cut short: " + report.capture.stopped +
                         "; extracted what came before");
+    if (report.capture.streams_refused > 0)
+        console.message("warning: " + path + ": more than 10,000 streams open at once; " +
+                        std::to_string(report.capture.streams_refused) + " packets of further streams were left out");
     if (report.streams.empty()) {
         const std::string seen = payload_types_seen(report);
         console.message(path + ": no stream of this codec (RTP payload type 18, or G729 as SDP announces it); " +
