@@ -50,7 +50,7 @@ if [ "${1:-}" = --list ]; then
   list_only=true
   shift
 fi
-[ $# -gt 0 ] || { sed -n '3,17p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '3,18p' "$0" >&2; exit 2; }
 
 wanted=()
 for group in "$@"; do
