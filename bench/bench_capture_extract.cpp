@@ -144,11 +144,11 @@ int main(int argc, char* argv[]) {
     std::printf("%8s %10s %10s %12s %10s %10s %12s %12s %10s %10s %12s\n", "minutes", "capture", "packets",
                 "call audio", "tool cpu", "tool wall", "x realtime", "tool rss", "output", "layer cpu", "layer x rt");
     for (const double m : minutes) {
-        brenvo_test::CallCaptureSpec spec;
-        spec.calls = calls;
-        spec.seconds = m * 60;
+        brenvo_test::CallCaptureSettings settings;
+        settings.calls = calls;
+        settings.seconds = m * 60;
         const std::string capture = dir + "/calls.pcap";
-        const std::string error = brenvo_test::write_call_capture(capture, spec, frames);
+        const std::string error = brenvo_test::write_call_capture(capture, settings, frames);
         if (!error.empty()) {
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
@@ -161,8 +161,8 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "extraction failed (status %d, %d)\n", tool.status, layer.status);
             return 1;
         }
-        const double call_audio = calls * spec.seconds;
-        const double packets = 2.0 * calls * spec.seconds * 50;
+        const double call_audio = calls * settings.seconds;
+        const double packets = 2.0 * calls * settings.seconds * 50;
         std::printf("%8.1f %8.0fMB %10.0f %10.0f s %8.2f s %8.2f s %11.0fx %9.1f MB %7.0f MB %8.2f s %11.0fx\n", m,
                     static_cast<double>(file_size(capture)) / 1e6, packets, call_audio, tool.cpu_s, tool.wall_s,
                     call_audio / tool.cpu_s, tool.max_rss_mb, static_cast<double>(written) / 1e6, layer.cpu_s,

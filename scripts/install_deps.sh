@@ -35,8 +35,8 @@ packages_of() {
     # codec of this kind.
     gstreamer) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
       gstreamer1.0-plugins-good gstreamer1.0-tools ;;
-    # Never tshark, wireshark*, rtpengine* or linphone*: they bring in
-    # another implementation of this codec. None of these does.
+    # Not the packet analyser's packages, media relays or SIP phones: some
+    # of those bring in another codec of this kind. None of these does.
     rtp) echo libpcap-dev tcpdump tcpreplay sip-tester python3-scapy python3-pytest ;;
     *)
       echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web gstreamer rtp)" >&2

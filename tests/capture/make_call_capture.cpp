@@ -19,20 +19,20 @@ int main(int argc, char* argv[]) {
                              "[--ptime MS] [--payload-type PT]\n");
         return 2;
     }
-    brenvo_test::CallCaptureSpec spec;
+    brenvo_test::CallCaptureSettings settings;
     for (int i = 3; i < argc; i++) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--calls") { spec.calls = std::atoi(v); i++; }
-        else if (a == "--seconds") { spec.seconds = std::atof(v); i++; }
-        else if (a == "--ptime") { spec.ptime_ms = static_cast<unsigned>(std::atoi(v)); i++; }
-        else if (a == "--payload-type") { spec.payload_type = std::atoi(v); i++; }
-        else if (a == "--one-way") { spec.one_way = true; }
+        if (a == "--calls") { settings.calls = std::atoi(v); i++; }
+        else if (a == "--seconds") { settings.seconds = std::atof(v); i++; }
+        else if (a == "--ptime") { settings.ptime_ms = static_cast<unsigned>(std::atoi(v)); i++; }
+        else if (a == "--payload-type") { settings.payload_type = std::atoi(v); i++; }
+        else if (a == "--one-way") { settings.one_way = true; }
         else { std::fprintf(stderr, "make_call_capture: unknown option %s\n", a.c_str()); return 2; }
     }
     std::ifstream in(argv[1], std::ios::binary);
     const std::vector<unsigned char> frames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string error = brenvo_test::write_call_capture(argv[2], spec, frames);
+    const std::string error = brenvo_test::write_call_capture(argv[2], settings, frames);
     if (!error.empty()) {
         std::fprintf(stderr, "make_call_capture: %s\n", error.c_str());
         return 1;

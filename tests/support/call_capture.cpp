@@ -60,7 +60,7 @@ std::size_t frame_of(const Direction& d, const unsigned char* payload, std::size
 
 }  // namespace
 
-std::string write_call_capture(const std::string& path, const CallCaptureSpec& spec,
+std::string write_call_capture(const std::string& path, const CallCaptureSettings& settings,
                                const std::vector<unsigned char>& frames) {
     const std::size_t frame_count = frames.size() / BRENVO_FRAME_BYTES;
     if (frame_count == 0) return "no frames";
@@ -70,8 +70,8 @@ std::string write_call_capture(const std::string& path, const CallCaptureSpec& s
                                                                    pcap_dump_close);
     if (!dump) return path + ": " + pcap_geterr(dead.get());
 
-    const int per_call = spec.one_way ? 1 : 2;
-    const int streams = spec.calls * per_call;
+    const int per_call = settings.one_way ? 1 : 2;
+    const int streams = settings.calls * per_call;
     std::vector<Direction> dirs(static_cast<std::size_t>(streams));
     std::string error;
     for (int s = 0; s < streams && error.empty(); s++) {
@@ -82,25 +82,25 @@ std::string write_call_capture(const std::string& path, const CallCaptureSpec& s
         const std::uint8_t b[4] = {10, 2, static_cast<std::uint8_t>(call / 250), static_cast<std::uint8_t>(call % 250 + 1)};
         std::memcpy(d.src, caller ? a : b, 4);
         std::memcpy(d.dst, caller ? b : a, 4);
-        const auto caller_port = static_cast<std::uint16_t>(spec.caller_port + 2 * call);
-        const auto callee_port = static_cast<std::uint16_t>(spec.callee_port + 2 * call);
+        const auto caller_port = static_cast<std::uint16_t>(settings.caller_port + 2 * call);
+        const auto callee_port = static_cast<std::uint16_t>(settings.callee_port + 2 * call);
         d.sport = caller ? caller_port : callee_port;
         d.dport = caller ? callee_port : caller_port;
         d.next_frame = capture_first_frame(s, frame_count);
         // Spread over the packet time, so packets of all streams interleave.
-        d.offset_us = static_cast<std::int64_t>(s) * spec.ptime_ms * 1000 / streams;
+        d.offset_us = static_cast<std::int64_t>(s) * settings.ptime_ms * 1000 / streams;
         BrenvoRtpPacketizerConfig config;
         Brenvo_rtp_packetizer_defaults(&config);
-        config.ptime_ms = spec.ptime_ms;
-        config.payload_type = spec.payload_type;
+        config.ptime_ms = settings.ptime_ms;
+        config.payload_type = settings.payload_type;
         config.given = BRENVO_RTP_GIVEN_SSRC | BRENVO_RTP_GIVEN_SEQUENCE | BRENVO_RTP_GIVEN_TIMESTAMP;
         config.ssrc = capture_ssrc(s);
         config.first_sequence = capture_first_sequence(s);
         config.first_timestamp = capture_first_timestamp(s);
         if (Brenvo_rtp_init_packetizer(&config, &d.packetizer) != BRENVO_RTP_OK) error = "packetizer refused";
     }
-    const std::int64_t packet_times = static_cast<std::int64_t>(spec.seconds * 100) / (spec.ptime_ms / 10);
-    const unsigned frames_per_packet = spec.ptime_ms / 10;
+    const std::int64_t packet_times = static_cast<std::int64_t>(settings.seconds * 100) / (settings.ptime_ms / 10);
+    const unsigned frames_per_packet = settings.ptime_ms / 10;
     unsigned char packet[BRENVO_RTP_MAX_PACKET_BYTES];
     unsigned char frame[64 + BRENVO_RTP_MAX_PACKET_BYTES];
     std::uint16_t ip_id = 1;
@@ -113,7 +113,7 @@ std::string write_call_capture(const std::string& path, const CallCaptureSpec& s
                 Brenvo_rtp_packetize(d.packetizer, BRENVO_RTP_SPEECH, bits, packet, sizeof packet, &size);
             }
             if (size == 0) continue;
-            const std::int64_t t = spec.start_us + k * spec.ptime_ms * 1000 + d.offset_us;
+            const std::int64_t t = settings.start_us + k * settings.ptime_ms * 1000 + d.offset_us;
             pcap_pkthdr header;
             header.ts.tv_sec = static_cast<time_t>(t / 1000000);
             header.ts.tv_usec = static_cast<suseconds_t>(t % 1000000);

@@ -11,7 +11,7 @@
 
 namespace brenvo_test {
 
-struct CallCaptureSpec {
+struct CallCaptureSettings {
     int calls = 1;
     double seconds = 10;
     bool one_way = false;              // caller to callee only
@@ -31,7 +31,7 @@ std::size_t capture_first_frame(int stream, std::size_t frames);
 
 // Writes the capture to path; `frames` (10 bytes each) are looped through.
 // Returns an empty string, or why it failed.
-std::string write_call_capture(const std::string& path, const CallCaptureSpec& spec,
+std::string write_call_capture(const std::string& path, const CallCaptureSettings& settings,
                                const std::vector<unsigned char>& frames);
 
 }  // namespace brenvo_test
