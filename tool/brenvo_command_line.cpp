@@ -29,7 +29,9 @@ const char* const kHelp =
     "              lost as asked, decoded and resampled to the input's rate,\n"
     "              aligned with the input and as long, in the input's format\n"
     "              (mono); for listening tests and data augmentation\n"
-    "  rtp         RTP on the network: send, receive (brenvo rtp --help)\n"
+    "  rtp         calls over RTP: 'brenvo rtp extract CAPTURE -o DIR' writes a\n"
+    "              packet capture's calls as WAV files; 'brenvo rtp send' and\n"
+    "              'receive' carry speech live ('brenvo rtp --help')\n"
     "\n"
     "IN and OUT may be - for standard input and standard output; OUT must not\n"
     "be IN by any name. Input audio can be anything libsndfile reads (WAV, FLAC,\n"
@@ -180,9 +182,9 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
         }
         names += std::string(names.empty() ? "" : ", ") + c.name;
     }
+    names += ", rtp";  // parsed by its own command line (rtp_command.cpp)
     if (!known) {
-        // rtp is dispatched before the command line is parsed here.
-        message = "unknown command '" + command + "' (" + names + ", rtp)";
+        message = "unknown command '" + command + "' (" + names + ")";
         return Parsed::UsageError;
     }
 

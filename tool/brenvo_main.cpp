@@ -1,12 +1,10 @@
 // brenvo: the everyday tool. Encodes audio of any common format, rate and
 // channel count into frames, decodes frames into raw PCM or WAV, and runs
-// audio through a simulated telephone channel, and carries it as RTP
-// (brenvo rtp); "-" is standard input or
+// audio through a simulated telephone channel; "-" is standard input or
 // output; messages go to standard error. brenvo --help tells the rest.
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "brenvo_command_line.h"
@@ -22,7 +20,7 @@ int main(int argc, char* argv[]) {
     brenvo::fileio::remove_temporaries_on_signals();
     brenvo::fileio::divert_text_when_data_takes_standard_output();
 
-    if (argc >= 2 && std::strcmp(argv[1], "rtp") == 0) return brenvo_tool::run_rtp_command(argc - 1, argv + 1);
+    if (argc >= 2 && std::string(argv[1]) == "rtp") return brenvo_tool::run_rtp_command(argc - 1, argv + 1);
 
     brenvo_tool::CommandLine line;
     std::string message;

@@ -1,75 +1,64 @@
+// The dispatch of `brenvo rtp COMMAND`: one line per command in kCommands.
 #include "rtp_command.h"
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
+#include <string>
+
+#ifdef BRENVO_HAVE_CAPTURE
+#include "rtp_extract.h"
+#endif
+#include "rtp_live.h"
 
 namespace brenvo_tool {
 
 namespace {
 
-const char* const kHelp =
-    "Usage: brenvo rtp COMMAND [OPTION]... ARGUMENTS\n"
-    "Speech coded with the Brenvo 8 kbit/s codec as RTP (payload type 18, as\n"
-    "G729 in SDP) over UDP, IPv4 or IPv6.\n"
-    "\n"
-    "Commands:\n"
-    "  send FILE ADDRESS:PORT      send a file as RTP, in real time\n"
-    "  receive ADDRESS:PORT OUT    receive RTP through a jitter buffer into an\n"
-    "                              audio file, with a report of the stream\n"
-    "\n"
-    "'brenvo rtp COMMAND --help' tells each one's options.\n";
-
-struct Subcommand {
+struct RtpCommand {
     const char* name;
-    int (*run)(int argc, char* argv[]);
+    const char* summary;
+    int (*run)(int argc, char* argv[]);  // argv[0] is the command's name
 };
 
-const Subcommand kSubcommands[] = {
-    {"send", run_rtp_send},
-    {"receive", run_rtp_receive},
+const RtpCommand kCommands[] = {
+#ifdef BRENVO_HAVE_CAPTURE
+    {"extract", "a packet capture's calls to WAV files and a report", run_rtp_extract},
+#endif
+    {"send", "a file as RTP to ADDRESS:PORT, in real time", run_rtp_send},
+    {"receive", "RTP on ADDRESS:PORT through a jitter buffer into an audio file", run_rtp_receive},
+    {nullptr, nullptr, nullptr},
 };
+
+void usage(std::FILE* to) {
+    std::fputs("Usage: brenvo rtp COMMAND [OPTION]...\n"
+               "Calls of the Brenvo 8 kbit/s codec over RTP.\n\nCommands:\n",
+               to);
+    for (const RtpCommand& c : kCommands)
+        if (c.name != nullptr) std::fprintf(to, "  %-10s %s\n", c.name, c.summary);
+    std::fputs("\n'brenvo rtp COMMAND --help' tells more.\n", to);
+}
 
 }  // namespace
 
 int run_rtp_command(int argc, char* argv[]) {
-    if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-        std::fputs(kHelp, stdout);
+    if (argc < 2) {
+        std::fputs("brenvo rtp: no command given\n", stderr);
+        usage(stderr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "-h" || name == "--help") {
+        usage(stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (argc >= 2)
-        for (const Subcommand& s : kSubcommands)
-            if (std::strcmp(argv[1], s.name) == 0) return s.run(argc - 1, argv + 1);
-    if (argc < 2)
-        std::fputs("brenvo: rtp needs a command (send or receive)\n", stderr);
-    else
-        std::fprintf(stderr, "brenvo: unknown command 'rtp %s' (send or receive)\n", argv[1]);
-    std::fputs("Try 'brenvo rtp --help' for more information.\n", stderr);
+    for (const RtpCommand& c : kCommands)
+        if (c.name != nullptr && name == c.name) return c.run(argc - 1, argv + 1);
+    std::string names;
+    for (const RtpCommand& c : kCommands)
+        if (c.name != nullptr) names += std::string(names.empty() ? "" : ", ") + c.name;
+    std::fprintf(stderr, "brenvo rtp: unknown command '%s' (%s)\nTry 'brenvo rtp --help' for more information.\n",
+                 name.c_str(), names.c_str());
     return 2;
-}
-
-int usage_status(const char* subcommand, Parse parsed, const std::string& message) {
-    switch (parsed) {
-        case Parse::Done: return std::fflush(stdout) == 0 ? 0 : 1;
-        case Parse::UsageError:
-            std::fprintf(stderr, "brenvo: rtp %s: %s\nTry 'brenvo rtp %s --help' for more information.\n", subcommand,
-                         message.c_str(), subcommand);
-            return 2;
-        case Parse::Run: break;
-    }
-    return -1;
-}
-
-int run_showing_failures(Console& console, const std::function<int()>& work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        console.message("out of memory");
-    } catch (const std::exception& e) {
-        console.message(e.what());
-    }
-    return 1;
 }
 
 }  // namespace brenvo_tool

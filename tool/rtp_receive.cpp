@@ -23,7 +23,7 @@
 #include "file_formats.h"
 #include "input_file.h"
 #include "option_values.h"
-#include "rtp_command.h"
+#include "rtp_live.h"
 #include "sound_output.h"
 #include "temporary_files.h"
 #include "udp_socket.h"

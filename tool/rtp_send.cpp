@@ -20,7 +20,7 @@
 #include "frame_source.h"
 #include "loss_model.h"
 #include "option_values.h"
-#include "rtp_command.h"
+#include "rtp_live.h"
 #include "udp_socket.h"
 
 namespace brenvo_tool {

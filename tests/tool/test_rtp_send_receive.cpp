@@ -375,8 +375,8 @@ TEST(RtpToolUsage, BadCommandLinesAreRefusedWithExitTwoAndAReason) {
         const char* says;
     };
     const Case cases[] = {
-        {{"rtp"}, "needs a command"},
-        {{"rtp", "play"}, "unknown command 'rtp play'"},
+        {{"rtp"}, "no command given"},
+        {{"rtp", "play"}, "unknown command 'play'"},
         {{"rtp", "send", "x.raw"}, "needs a file and an address"},
         {{"rtp", "send", "x.raw", "127.0.0.1"}, "has no port"},
         {{"rtp", "send", "x.raw", "::1:5004"}, "in brackets"},
