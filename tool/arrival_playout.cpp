@@ -18,6 +18,9 @@ ArrivalPlayout::ArrivalPlayout(const brenvo::rtp::PlayoutConfig& config, Sink si
 }
 
 int ArrivalPlayout::push(const unsigned char* data, std::size_t size, std::int64_t arrival_us) {
+    // A clock that steps back does not take the stream back with it.
+    if (clock_set_ && arrival_us < last_arrival_us_) arrival_us = last_arrival_us_;
+    last_arrival_us_ = arrival_us;
     if (!clock_set_) {
         // The clock starts with the stream: RTCP, other payload types and
         // damaged packets before its first packet only count.
@@ -50,8 +53,6 @@ void ArrivalPlayout::pull() {
         ended_ = true;
         return;
     }
-    if (!started_ && decision.kind == BRENVO_RTP_SILENCE) return;
-    started_ = true;
     (decision.kind == BRENVO_RTP_SPEECH ? played_.speech : decision.kind == BRENVO_RTP_LOST ? played_.lost
                                                                                              : played_.silence)++;
     if (block_.size() == kBlockFrames * BRENVO_FRAME_SAMPLES) flush();

@@ -7,9 +7,10 @@
 // the tick at T decides the 10 ms from T on with what arrived by T. So the
 // samples depend only on the packets and their arrival times, never on
 // when the caller comes to them: a stream received live and the same
-// stream replayed from a capture with the same times give the same samples.
-// The silence before the first frame (the buffer's delay) is left out: the
-// audio starts with the stream.
+// stream replayed from a capture with the same times give the same samples,
+// and the same as `brenvo rtp extract --jitter-buffer` makes of the capture.
+// The audio starts at the first packet's arrival, with the silence of the
+// buffer's delay before the first frame plays, as a phone's does.
 #ifndef BRENVO_TOOL_ARRIVAL_PLAYOUT_H
 #define BRENVO_TOOL_ARRIVAL_PLAYOUT_H
 
@@ -44,14 +45,14 @@ public:
 
     brenvo::rtp::Stats stats() const { return buffer_.stats(); }
 
-    // The frames of audio put out, by kind; none before the stream's first.
+    // The frames of audio put out, by kind.
     struct Played {
         std::uint64_t speech = 0, lost = 0, silence = 0;
     };
     const Played& played() const { return played_; }
 
-    // Whether a frame has been played (the audio has started).
-    bool started() const { return started_; }
+    // Whether a packet of the stream has come (the audio has started).
+    bool started() const { return clock_set_; }
 
 private:
     void pull();   // the next tick
@@ -64,7 +65,7 @@ private:
     brenvo::Decoder decoder_;
     bool clock_set_ = false;
     std::int64_t clock_us_ = 0;  // the next tick
-    bool started_ = false;
+    std::int64_t last_arrival_us_ = 0;
     bool ended_ = false;
     Played played_;
 };

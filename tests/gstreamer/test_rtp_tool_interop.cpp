@@ -89,7 +89,11 @@ TEST_F(RtpToolWithGStreamer, GStreamersPayloaderIntoOurReceiver) {
     ASSERT_TRUE(lost[5 * 3] && lost[33 * 3]);
     std::vector<short> received;
     ASSERT_TRUE(read_wav(dir_.path("received.wav"), received));
-    expect_equal(received, decode_with_new_handle(frames, lost), run.out);
+    // 200 ms of the jitter buffer's silence, then the stream.
+    std::vector<short> want(20 * BRENVO_FRAME_SAMPLES, 0);
+    const std::vector<short> decoded = decode_with_new_handle(frames, lost);
+    want.insert(want.end(), decoded.begin(), decoded.end());
+    expect_equal(received, want, run.out);
 }
 
 }  // namespace

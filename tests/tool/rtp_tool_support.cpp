@@ -39,7 +39,7 @@ std::vector<bool> lost_frames(std::size_t frames, std::size_t per_packet, const 
 }
 
 std::vector<short> expected_playout(const std::vector<unsigned char>& frames, std::size_t per_packet,
-                                    const std::vector<bool>& dropped) {
+                                    const std::vector<bool>& dropped, unsigned delay_ms) {
     const std::size_t count = frames.size() / 10;
     const auto first = std::find(dropped.begin(), dropped.end(), false);
     if (first == dropped.end()) return {};
@@ -47,10 +47,13 @@ std::vector<short> expected_playout(const std::vector<unsigned char>& frames, st
     const std::size_t from = static_cast<std::size_t>(first - dropped.begin()) * per_packet;
     const std::size_t to = std::min(count, (dropped.size() - static_cast<std::size_t>(last - dropped.rbegin())) * per_packet);
     const std::vector<bool> lost = lost_frames(count, per_packet, dropped);
-    return brenvo_test::decode_with_new_handle(
+    std::vector<short> played(delay_ms / 10 * 80, 0);
+    const std::vector<short> decoded = brenvo_test::decode_with_new_handle(
         std::vector<unsigned char>(frames.begin() + static_cast<std::ptrdiff_t>(10 * from),
                                    frames.begin() + static_cast<std::ptrdiff_t>(10 * to)),
         std::vector<bool>(lost.begin() + static_cast<std::ptrdiff_t>(from), lost.begin() + static_cast<std::ptrdiff_t>(to)));
+    played.insert(played.end(), decoded.begin(), decoded.end());
+    return played;
 }
 
 std::size_t longest_drop_run(const std::vector<bool>& dropped) {

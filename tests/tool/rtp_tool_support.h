@@ -33,12 +33,14 @@ std::vector<bool> dropped_packets(std::size_t packets, const brenvo::audio::Loss
 // dropped are, one flag a frame.
 std::vector<bool> lost_frames(std::size_t frames, std::size_t per_packet, const std::vector<bool>& dropped);
 
-// What a receiver plays of frames sent per_packet to a packet with the
-// packets marked in dropped missing: from the first packet that came to the
-// end of the last one, decoded on a fresh decoder, the missing packets'
-// frames concealed by the decoder's lost-frame entry.
+// What a receiver with a jitter buffer of delay_ms plays of frames sent
+// per_packet to a packet with the packets marked in dropped missing, none
+// of them late: delay_ms of silence from the first packet's arrival, then
+// the frames from that packet to the end of the last one that came, decoded
+// on a fresh decoder, the missing packets' frames concealed by the decoder's
+// lost-frame entry.
 std::vector<short> expected_playout(const std::vector<unsigned char>& frames, std::size_t per_packet,
-                                    const std::vector<bool>& dropped);
+                                    const std::vector<bool>& dropped, unsigned delay_ms);
 
 // The longest run of dropped packets.
 std::size_t longest_drop_run(const std::vector<bool>& dropped);

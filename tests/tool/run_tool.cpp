@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -261,17 +262,12 @@ TempDir::TempDir() {
     dir_ = d;
 }
 
+// Folders after what they hold; links are removed, not followed.
 TempDir::~TempDir() {
-    if (DIR* d = opendir(dir_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string p = path(name);
-            if (rmdir(p.c_str()) != 0) unlink(p.c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir_.c_str());
+    nftw(dir_.c_str(), [](const char* p, const struct stat*, int, FTW*) {
+        std::remove(p);
+        return 0;
+    }, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::set<std::string> directory_entries(const std::string& dir) {

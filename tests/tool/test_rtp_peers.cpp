@@ -92,6 +92,27 @@ protected:
     TempDir dir_;
 };
 
+// The one stream that brenvo rtp extract finds in capture, with options.
+std::vector<short> extracted(const std::string& capture, const std::string& dir, std::vector<std::string> options) {
+    std::vector<std::string> args = {"rtp", "extract", "-q", capture, "-o", dir};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolRun run = run_tool(BRENVO_TOOL, args);
+    EXPECT_EQ(run.exit_code, 0) << run.out;
+    Audio audio;
+    EXPECT_TRUE(read_audio(dir + "/stream-001.wav", audio)) << run.out;
+    EXPECT_FALSE(file_exists(dir + "/stream-002.wav")) << "one stream only";
+    return audio.samples;
+}
+
+void expect_same(const std::vector<short>& got, const std::vector<short>& want, const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); i++) ASSERT_EQ(got[i], want[i]) << what << ": sample " << i;
+}
+
+// One capture of our sender, three readings of it: extracted by timestamp
+// (the frames sent, the dropped ones concealed), replayed into our receiver
+// with its timing, and extracted through a jitter buffer like the
+// receiver's, which must give the receiver's samples.
 TEST_F(RtpPeers, TcpdumpsCaptureOfOurSenderReplayedByTcpreplayIntoOurReceiverIsTheStreamSent) {
     const SpeechClip clip = speech_clip(120);
     write_samples(dir_.path("speech.raw"), clip.pcm);
@@ -127,9 +148,11 @@ TEST_F(RtpPeers, TcpdumpsCaptureOfOurSenderReplayedByTcpreplayIntoOurReceiverIsT
     EXPECT_EQ(reported(received.out, "played"), static_cast<long long>(2 * sent_packets)) << received.out;
     Audio got;
     ASSERT_TRUE(read_audio(dir_.path("replayed.wav"), got));
-    const std::vector<short> want = expected_playout(clip.frames, 2, dropped);
-    ASSERT_EQ(got.samples.size(), want.size()) << received.out;
-    for (std::size_t i = 0; i < want.size(); i++) ASSERT_EQ(got.samples[i], want[i]) << "sample " << i;
+    expect_same(got.samples, expected_playout(clip.frames, 2, dropped, 200), "replayed into receive");
+    expect_same(extracted(capture_file, dir_.path("by-timestamp"), {}), expected_playout(clip.frames, 2, dropped, 0),
+                "extract");
+    expect_same(extracted(capture_file, dir_.path("jitter-buffer"), {"--jitter-buffer", "200"}), got.samples,
+                "extract --jitter-buffer 200 against receive");
 }
 
 }  // namespace

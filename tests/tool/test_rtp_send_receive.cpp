@@ -250,7 +250,7 @@ TEST_P(RtpCall, ReceivedAudioIsTheLibrarysDecodingWithTheDroppedPacketsConcealed
 
     EXPECT_EQ(reported(received.out, "late"), 0) << received.out;
     EXPECT_EQ(reported(received.out, "duplicates"), 0) << received.out;
-    expect_samples(dir_.path("out.wav"), expected_playout(clip.frames, per_packet, dropped),
+    expect_samples(dir_.path("out.wav"), expected_playout(clip.frames, per_packet, dropped, 200),
                    "sender: " + sent.out + "receiver: " + received.out);
 }
 
@@ -285,7 +285,19 @@ TEST_F(RtpReceive, CtrlCCompletesTheFileOfWhatWasReceived) {
     const ToolRun run = receiver.finish(kTimeoutMs);
     ASSERT_EQ(run.exit_code, 0) << run.out;
     EXPECT_NE(run.out.find("interrupted"), std::string::npos) << run.out;
-    expect_samples(dir_.path("out.wav"), expected_playout(clip.frames, 2, std::vector<bool>(25)), run.out);
+    // Sent at once, the packets came within a few ticks of the first: as
+    // many frames of silence as ticks passed (at most the delay's 6), then
+    // the stream, which the end plays out at once.
+    Audio got;
+    ASSERT_TRUE(read_audio(dir_.path("out.wav"), got));
+    const std::vector<short> stream = expected_playout(clip.frames, 2, std::vector<bool>(25), 0);
+    ASSERT_GE(got.samples.size(), stream.size()) << run.out;
+    const std::size_t silence = got.samples.size() - stream.size();
+    EXPECT_LE(silence, 6u * 80) << run.out;
+    EXPECT_EQ(std::vector<short>(got.samples.begin(), got.samples.begin() + static_cast<std::ptrdiff_t>(silence)),
+              std::vector<short>(silence, 0));
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), got.samples.begin() + static_cast<std::ptrdiff_t>(silence)))
+        << run.out;
 }
 
 // A sender in real time, a receiver told to take 0.4 s: it stops while the
@@ -301,11 +313,12 @@ TEST_F(RtpReceive, DurationTakesThePacketsOfThatLongFromTheFirst) {
     ASSERT_EQ(run.exit_code, 0) << run.out;
     Audio got;
     ASSERT_TRUE(read_audio(dir_.path("out.wav"), got));
-    // 20 packets of 20 ms come in the first 0.4 s; on a loaded machine a
-    // late first packet lets a few more in, a sender held back fewer.
-    EXPECT_LE(got.samples.size(), 60u * 80) << run.out;
-    EXPECT_GE(got.samples.size(), 20u * 80) << run.out;
-    const std::vector<short> all = expected_playout(clip.frames, 2, std::vector<bool>(60));
+    // 60 ms of the buffer's silence, and the frames of the 20 packets of
+    // 20 ms that come in the first 0.4 s; on a loaded machine a late first
+    // packet lets a few more in, a sender held back fewer.
+    EXPECT_LE(got.samples.size(), (6 + 60u) * 80) << run.out;
+    EXPECT_GE(got.samples.size(), (6 + 20u) * 80) << run.out;
+    const std::vector<short> all = expected_playout(clip.frames, 2, std::vector<bool>(60), 60);
     EXPECT_TRUE(std::equal(got.samples.begin(), got.samples.end(), all.begin())) << "not the stream's start";
 }  // the sender, still sending, is stopped here
 
