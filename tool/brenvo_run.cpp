@@ -72,12 +72,6 @@ bool same_file(const std::string& a, const std::string& b) {
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string seconds_text(double seconds) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, seconds < 10 ? "%.2f s" : "%.1f s", seconds);
-    return buf;
-}
-
 // The line a single-file run ends with on a terminal: what was written, how
 // much audio, its size and how fast, as other encoders print it.
 std::string describe_written(Command command, const Job& job) {

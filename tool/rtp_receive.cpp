@@ -169,12 +169,6 @@ Parse parse(int argc, char* argv[], ReceiveLine& line, std::string& message) {
     return Parse::Run;
 }
 
-std::string seconds_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
-}
-
 class Receiver {
 public:
     Receiver(const ReceiveLine& line, Console& console)
@@ -249,12 +243,13 @@ void Receiver::show_progress() {
 
 std::string Receiver::nothing_came() const {
     const std::string where = endpoint_text(socket_.local());
-    if (datagrams_ == 0) return "no packets came to " + where + ": " + line_.output + " not written";
+    const std::string out = brenvo::audio::output_name(line_.output);
+    if (datagrams_ == 0) return "no packets came to " + where + ": " + out + " not written";
     std::string seen;
     for (const int pt : other_payload_types_) seen += (seen.empty() ? "" : ", ") + std::to_string(pt);
     std::string s = "no RTP of payload type " + std::to_string(line_.playout.payload_type) + " came to " + where;
     s += seen.empty() ? " (" + std::to_string(datagrams_) + " other datagrams)" : " (payload types seen: " + seen + ")";
-    return s + ": " + line_.output + " not written";
+    return s + ": " + out + " not written";
 }
 
 void Receiver::report() {
