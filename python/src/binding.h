@@ -4,10 +4,21 @@
 
 #include <pybind11/pybind11.h>
 
+#include <functional>
+
+#include "brenvo.hpp"
+
 namespace brenvo_python {
 
 // Encoder and Decoder.
 void bind_codec_objects(pybind11::module_& m);
+
+// Runs call(codec) on the codec of a brenvo.Decoder as its own methods do:
+// without the GIL (call must not touch Python objects), under the object's
+// lock. TypeError when decoder is not a Decoder, ValueError when it is
+// closed; `what` names the call in the messages.
+void run_on_decoder(const pybind11::handle& decoder, const char* what,
+                    const std::function<void(brenvo::Decoder&)>& call);
 
 // The telephone channel on arrays, the file functions and their report.
 void bind_audio_functions(pybind11::module_& m);
