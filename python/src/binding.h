@@ -23,6 +23,12 @@ void run_on_decoder(const pybind11::handle& decoder, const char* what,
 // The telephone channel on arrays, the file functions and their report.
 void bind_audio_functions(pybind11::module_& m);
 
+// The RTP layer: parse, Packet, Packetizer, Status (rtp_packets.cpp).
+void bind_rtp_packets(pybind11::module_& m);
+
+// The RTP layer: PlayoutBuffer, Decision, Kind, render (rtp_playout.cpp).
+void bind_rtp_playout(pybind11::module_& m);
+
 }  // namespace brenvo_python
 
 #endif
