@@ -59,6 +59,11 @@ public:
     // Conceals one lost frame.
     void lost(std::vector<std::int16_t>& out);
 
+    // The decoder's handle, for layers that drive it through the handle
+    // functions themselves (the RTP layer's render); this object still owns
+    // and releases it, and skips nothing of what those calls write.
+    unsigned long handle() const { return handle_; }
+
 private:
     void emit(const short* samples, std::vector<std::int16_t>& out);
 

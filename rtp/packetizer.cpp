@@ -18,10 +18,13 @@ void put32(unsigned char* p, std::uint32_t v) {
 
 }  // namespace
 
-bool valid_packetizer_config(const BrenvoRtpPacketizerConfig& config) {
-    return config.ptime_ms >= 10 && config.ptime_ms <= 10 * BRENVO_RTP_MAX_FRAMES && config.ptime_ms % 10 == 0 &&
-           config.payload_type >= 0 && config.payload_type <= 127 &&
-           (config.given & ~(BRENVO_RTP_GIVEN_SSRC | BRENVO_RTP_GIVEN_SEQUENCE | BRENVO_RTP_GIVEN_TIMESTAMP)) == 0;
+const char* packetizer_config_problem(const BrenvoRtpPacketizerConfig& config) {
+    if (config.ptime_ms < 10 || config.ptime_ms > 10 * BRENVO_RTP_MAX_FRAMES || config.ptime_ms % 10 != 0)
+        return "ptime_ms must be from 10 to 200, a multiple of 10";
+    if (config.payload_type < 0 || config.payload_type > 127) return "payload_type must be from 0 to 127";
+    if ((config.given & ~(BRENVO_RTP_GIVEN_SSRC | BRENVO_RTP_GIVEN_SEQUENCE | BRENVO_RTP_GIVEN_TIMESTAMP)) != 0)
+        return "given has flags other than BRENVO_RTP_GIVEN_*";
+    return nullptr;
 }
 
 Packetizer::Packetizer(const BrenvoRtpPacketizerConfig& config, std::uint32_t ssrc, std::uint16_t first_sequence,

@@ -10,8 +10,12 @@
 
 namespace brenvo::rtp {
 
-// Whether the settings are in range (random values aside).
-bool valid_packetizer_config(const BrenvoRtpPacketizerConfig& config);
+// What is out of range in the settings (random values aside), in their
+// field names, or nullptr when they are valid.
+const char* packetizer_config_problem(const BrenvoRtpPacketizerConfig& config);
+inline bool valid_packetizer_config(const BrenvoRtpPacketizerConfig& config) {
+    return packetizer_config_problem(config) == nullptr;
+}
 
 class Packetizer {
 public:

@@ -35,12 +35,17 @@ std::int64_t frames_of_ticks(std::int64_t ticks) {
 
 }  // namespace
 
-bool valid_playout_config(const BrenvoRtpPlayoutConfig& c) {
-    if (c.mode != BRENVO_RTP_BY_ARRIVAL && c.mode != BRENVO_RTP_BY_TIMESTAMP) return false;
-    if (c.payload_type < 0 || c.payload_type > 127 || (c.adaptive != 0 && c.adaptive != 1)) return false;
-    if (c.delay_ms > kMaxDelayMs || c.max_gap_ms < kMinGapMs || c.max_gap_ms > kMaxGapMs) return false;
-    if (c.max_conceal_ms > kMaxGapMs) return false;
-    return !c.adaptive || (c.min_delay_ms <= c.delay_ms && c.delay_ms <= c.max_delay_ms && c.max_delay_ms <= kMaxDelayMs);
+const char* playout_config_problem(const BrenvoRtpPlayoutConfig& c) {
+    if (c.mode != BRENVO_RTP_BY_ARRIVAL && c.mode != BRENVO_RTP_BY_TIMESTAMP)
+        return "mode must be by arrival or by timestamp";
+    if (c.payload_type < 0 || c.payload_type > 127) return "payload_type must be from 0 to 127";
+    if (c.adaptive != 0 && c.adaptive != 1) return "adaptive must be 0 or 1";
+    if (c.delay_ms > kMaxDelayMs) return "delay_ms must be from 0 to 5000";
+    if (c.max_gap_ms < kMinGapMs || c.max_gap_ms > kMaxGapMs) return "max_gap_ms must be from 100 to 600000";
+    if (c.max_conceal_ms > kMaxGapMs) return "max_conceal_ms must be from 0 to 600000";
+    if (c.adaptive && !(c.min_delay_ms <= c.delay_ms && c.delay_ms <= c.max_delay_ms && c.max_delay_ms <= kMaxDelayMs))
+        return "an adaptive delay needs min_delay_ms <= delay_ms <= max_delay_ms <= 5000";
+    return nullptr;
 }
 
 PlayoutBuffer::PlayoutBuffer(const BrenvoRtpPlayoutConfig& c)

@@ -30,7 +30,10 @@
 
 namespace brenvo::rtp {
 
-bool valid_playout_config(const BrenvoRtpPlayoutConfig& config);
+// What is out of range in the settings, in their field names ("delay_ms
+// must be from 0 to 5000"), or nullptr when they are valid.
+const char* playout_config_problem(const BrenvoRtpPlayoutConfig& config);
+inline bool valid_playout_config(const BrenvoRtpPlayoutConfig& config) { return playout_config_problem(config) == nullptr; }
 
 class PlayoutBuffer {
 public:

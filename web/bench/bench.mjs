@@ -1,8 +1,10 @@
 // Speed of the WebAssembly codec as multiples of real time: encoding and
 // decoding speech, with the SIMD module and without, in Node and (when
 // Debian's chromium is on PATH and the page is built) in headless Chromium
-// through the listening page's Worker. Each figure is the best of three runs
-// of at least a second. Usage: npm run bench (after npm run build and
+// through the listening page's Worker; and in Node the RTP path: the speech's
+// frames as 20 ms packets through parseRtp alone, and through a playout
+// buffer by timestamp and decoder.render(). Each figure is the best of three
+// runs of at least a second. Usage: npm run bench (after npm run build and
 // npm run build:page).
 import { join } from 'node:path';
 
@@ -40,6 +42,27 @@ for (const simd of [true, false]) {
   rows.push({ where: `Node ${process.versions.node}`, simd, encode, decode });
 }
 
+// The RTP path on the SIMD module: per packet, parsing; per frame, push,
+// pull and render (which decodes).
+const codec = await loadCodec();
+const frames = codec.createEncoder().encode(pcm);
+const tx = codec.createPacketizer();
+const packets = [...tx.speech(frames), ...tx.flush()];
+const parseRuns = best(() => packets.forEach((p) => codec.parseRtp(p)));
+const play = best(() => {
+  const rx = codec.createPlayoutBuffer({ mode: 'timestamp' });
+  const decoder = codec.createDecoder();
+  const take = () => {
+    for (let d = rx.pull(); d.kind !== 'not-ready' && d.kind !== 'end'; d = rx.pull()) decoder.render(d);
+  };
+  packets.forEach((p, i) => (rx.push(p, 20 * i), take()));
+  rx.finish();
+  take();
+  rx.close();
+  decoder.close();
+});
+const rtp = { parseNs: (seconds / parseRuns / packets.length) * 1e9, play, decode: rows[0].decode };
+
 if (chromiumPath()) {
   const browser = await launch();
   const server = await serve({ '/page/': join(root, 'build-web', 'page') });
@@ -70,3 +93,5 @@ console.log('|---|---|--:|--:|');
 for (const r of rows) {
   console.log(`| ${r.where} | ${r.simd ? 'SIMD128' : 'no SIMD'} | ${Math.round(r.encode)}× | ${Math.round(r.decode)}× |`);
 }
+console.log(`RTP in Node (SIMD128), ${packets.length} packets of 20 ms: parseRtp ${Math.round(rtp.parseNs)} ns a packet; ` +
+  `push, pull and render ${Math.round(rtp.play)}× real time (decode alone ${Math.round(rtp.decode)}×)`);

@@ -1,17 +1,20 @@
 // The package's one implementation: the WebAssembly module's loader and the
-// codec objects over it. The entry points (node.js, browser.js, inline.js)
-// only say where the module's bytes come from.
+// codec objects over it (the RTP objects in rtp.js, what they all share in
+// instance.js). The entry points (node.js, browser.js, inline.js) only say
+// where the module's bytes come from.
 //
 // Each Codec is one instance of the module with its own memory; the encoders,
-// decoders and channels made from it live in that memory. Nothing here keeps
-// state between Codecs: the only thing kept at module level is the compiled
-// WebAssembly.Module, which is immutable. Nothing here needs TextDecoder,
-// atob, Blob or fetch, so a Codec works in an AudioWorklet too.
+// decoders, channels and RTP objects made from it live in that memory.
+// Nothing here keeps state between Codecs: the only thing kept at module
+// level is the compiled WebAssembly.Module, which is immutable. Nothing here
+// needs TextDecoder, atob, Blob or fetch, so a Codec works in an AudioWorklet
+// too.
 //
-// A further stream object of the module (the RTP depacketizer, once the
-// library has one) is one more class like Encoder and Decoder over its
-// brenvo_web_* exports, and one create method on Codec; the entry points
-// and the loader need nothing.
+// A further stream object of the module is one more class over its
+// brenvo_web_* exports and one create method on Codec; the entry points and
+// the loader need nothing.
+import { Handle, Instance, byteView, cString, describe, fillRandom } from './instance.js';
+import { Packetizer, PlayoutBuffer, parseRtp, renderDecision } from './rtp.js';
 
 export const FRAME_SAMPLES = 80;
 export const FRAME_BYTES = 10;
@@ -30,22 +33,21 @@ export function simdSupported() {
   return WebAssembly.validate(SIMD_PROBE);
 }
 
-// ASCII text at ptr, up to its terminating zero (the module's strings are ASCII).
-function cString(memory, ptr) {
-  const bytes = new Uint8Array(memory.buffer);
-  let s = '';
-  for (let i = ptr; bytes[i] !== 0; i++) s += String.fromCharCode(bytes[i]);
-  return s;
-}
-
 // The imports of the standalone module: its only system calls are writes to
-// standard output (the decoder's LSP stability notes), an empty environment
-// and the codec's stop on an impossible division.
+// standard output (the decoder's LSP stability notes), an empty environment,
+// random bytes (an RTP packetizer's SSRC, first sequence number and
+// timestamp) and the codec's stop on an impossible division.
 function moduleImports(state, onMessage) {
   let line = '';
   const view = () => new DataView(state.memory.buffer);
   return {
-    env: { emscripten_notify_memory_growth() {} },
+    env: {
+      emscripten_notify_memory_growth() {},
+      getentropy(ptr, size) {
+        fillRandom(new Uint8Array(state.memory.buffer, ptr, size));
+        return 0;
+      },
+    },
     wasi_snapshot_preview1: {
       fd_write(fd, iovs, count, written) {
         const v = view();
@@ -89,12 +91,6 @@ function moduleImports(state, onMessage) {
   };
 }
 
-function describe(value) {
-  if (value === null) return 'null';
-  if (typeof value !== 'object') return typeof value;
-  return value.constructor?.name ?? 'object';
-}
-
 function checkCount(n, what) {
   if (typeof n !== 'number' || !Number.isInteger(n)) {
     throw new TypeError(`${what} must be a whole number of frames, got ${typeof n === 'number' ? n : describe(n)}`);
@@ -103,82 +99,9 @@ function checkCount(n, what) {
 }
 
 function frameBytes(data, what) {
-  if (data instanceof Uint8Array) return data;
-  if (data instanceof ArrayBuffer) return new Uint8Array(data);
-  if (ArrayBuffer.isView(data) && !(data instanceof DataView) && data.BYTES_PER_ELEMENT === 1) {
-    return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-  }
-  throw new TypeError(`${what} takes a Uint8Array of 10-byte frames, got ${describe(data)}`);
-}
-
-// The last release of an object that was dropped without close().
-const released = new FinalizationRegistry(({ free, ptr }) => free(ptr));
-
-// What encoders, decoders and channels share: the instance, its exports and
-// one scratch buffer for inputs.
-class Instance {
-  constructor(instance, state) {
-    this.x = instance.exports;
-    this.state = state;
-    this.scratch = 0;
-    this.scratchSize = 0;
-  }
-
-  get buffer() {
-    return this.x.memory.buffer;
-  }
-
-  // Copies a typed array into the scratch buffer; returns its address.
-  input(array) {
-    const bytes = array.byteLength;
-    if (bytes > this.scratchSize) {
-      if (this.scratch) this.x.free(this.scratch);
-      const size = Math.max(bytes, 2 * this.scratchSize, 4096);
-      this.scratch = this.x.malloc(size);
-      if (!this.scratch) {
-        this.scratchSize = 0;
-        throw new RangeError(`brenvo: out of memory for ${bytes} bytes of input`);
-      }
-      this.scratchSize = size;
-    }
-    new Uint8Array(this.buffer, this.scratch, bytes).set(new Uint8Array(array.buffer, array.byteOffset, bytes));
-    return this.scratch;
-  }
-
-  // A copy of count elements of type Type at ptr (the module's buffers move
-  // on the object's next call, and memory may grow).
-  output(Type, ptr, count) {
-    return new Type(this.buffer, ptr, count).slice();
-  }
-}
-
-class Handle {
-  constructor(inst, ptr, free, kind) {
-    if (!ptr) throw new RangeError(`brenvo: out of memory for a new ${kind}`);
-    this._inst = inst;
-    this._ptr = ptr;
-    this._free = free;
-    this._kind = kind;
-    released.register(this, { free, ptr }, this);
-  }
-
-  _live(method) {
-    if (!this._ptr) throw new TypeError(`${this._kind}.${method}(): the ${this._kind} is closed`);
-    return this._ptr;
-  }
-
-  /** True once close() has been called. */
-  get closed() {
-    return this._ptr === 0;
-  }
-
-  /** Releases the object's memory; later calls throw a TypeError. Closing twice is harmless. */
-  close() {
-    if (!this._ptr) return;
-    released.unregister(this);
-    this._free(this._ptr);
-    this._ptr = 0;
-  }
+  const bytes = byteView(data);
+  if (!bytes) throw new TypeError(`${what} takes a Uint8Array of 10-byte frames, got ${describe(data)}`);
+  return bytes;
 }
 
 class Encoder extends Handle {
@@ -251,6 +174,10 @@ class Decoder extends Handle {
     const made = x.brenvo_web_decoder_lost(d, n);
     return this._inst.output(Int16Array, x.brenvo_web_decoder_output(d), made);
   }
+
+  render(decision) {
+    return renderDecision(this._inst, this._live('render'), decision);
+  }
 }
 
 /** 16-bit samples as floats in [-1, 1): s / 32768, exact both ways. */
@@ -271,6 +198,11 @@ export function toInt16(samples) {
   return out;
 }
 
+function randomSeed() {
+  const words = fillRandom(new Uint32Array(2));
+  return (BigInt(words[1]) << 32n) | BigInt(words[0]);
+}
+
 // A seed as the two 32-bit halves of a 64-bit unsigned integer.
 function seedHalves(seed) {
   let big;
@@ -283,13 +215,6 @@ function seedHalves(seed) {
   }
   if (big < 0n || big >= 1n << 64n) throw new RangeError(`seed must be from 0 to 2^64 - 1, got ${big}`);
   return [Number(big & 0xffffffffn), Number(big >> 32n), big];
-}
-
-function randomSeed() {
-  const words = new Uint32Array(2);
-  if (globalThis.crypto?.getRandomValues) globalThis.crypto.getRandomValues(words);
-  else for (let i = 0; i < 2; i++) words[i] = Math.floor(Math.random() * 2 ** 32);
-  return (BigInt(words[1]) << 32n) | BigInt(words[0]);
 }
 
 function lossNumber(value, name) {
@@ -340,6 +265,18 @@ export class Codec {
 
   createDecoder() {
     return new Decoder(this._inst);
+  }
+
+  parseRtp(packet, options = {}) {
+    return parseRtp(this._inst, packet, options);
+  }
+
+  createPacketizer(options = {}) {
+    return new Packetizer(this._inst, options);
+  }
+
+  createPlayoutBuffer(options = {}) {
+    return new PlayoutBuffer(this._inst, options);
   }
 
   // Checks loss settings as the tool does; returns the values to use.

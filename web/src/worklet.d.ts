@@ -1,5 +1,8 @@
 // brenvo/worklet: a Codec at once, for AudioWorklets.
-export { Codec, Decoder, Encoder, FRAME_BYTES, FRAME_SAMPLES, SAMPLE_RATE, SID_BYTES, instantiateSync, simdSupported, toFloat32, toInt16 } from './index.js';
+export {
+  Codec, Decoder, Encoder, FRAME_BYTES, FRAME_SAMPLES, Packetizer, PlayoutBuffer, PlayoutDecision, PlayoutStats, RtpPacket,
+  RtpStatus, SAMPLE_RATE, SID_BYTES, instantiateSync, simdSupported, toFloat32, toInt16,
+} from './index.js';
 import type { Codec } from './index.js';
 
 /**

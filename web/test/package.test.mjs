@@ -28,7 +28,8 @@ describe('the npm package', () => {
     const dist = readdirSync(join(installed, 'dist')).sort();
     assert.deepEqual(dist, [
       'LICENSE', 'base64.js', 'brenvo-simd.inline.js', 'brenvo-simd.wasm', 'brenvo.inline.js', 'brenvo.wasm', 'browser.js',
-      'core.js', 'index.d.ts', 'inline.d.ts', 'inline.js', 'node.js', 'wav.d.ts', 'wav.js', 'worklet.d.ts', 'worklet.js',
+      'core.js', 'index.d.ts', 'inline.d.ts', 'inline.js', 'instance.js', 'node.js', 'rtp.js', 'wav.d.ts', 'wav.js',
+      'worklet.d.ts', 'worklet.js',
     ]);
     assert.deepEqual(readdirSync(installed).sort(), ['README.md', 'dist', 'package.json']);
     const pkg = JSON.parse(readFileSync(join(installed, 'package.json'), 'utf8'));
@@ -43,13 +44,14 @@ describe('the npm package', () => {
 
   test(`each way of loading it stays within ${BUDGET / KIB} KiB gzipped`, () => {
     const size = (files) => files.reduce((n, f) => n + gzipSync(readFileSync(join(installed, 'dist', f)), { level: 9 }).length, 0);
+    const core = ['core.js', 'instance.js', 'rtp.js'];
     const ways = {
-      'brenvo (browser, SIMD module)': ['browser.js', 'core.js', 'wav.js', 'brenvo-simd.wasm'],
-      'brenvo (Node, SIMD module)': ['node.js', 'core.js', 'wav.js', 'brenvo-simd.wasm'],
-      'brenvo (without SIMD)': ['browser.js', 'core.js', 'wav.js', 'brenvo.wasm'],
-      'brenvo/inline (SIMD)': ['inline.js', 'base64.js', 'core.js', 'wav.js', 'brenvo-simd.inline.js'],
-      'brenvo/inline (without SIMD)': ['inline.js', 'base64.js', 'core.js', 'wav.js', 'brenvo.inline.js'],
-      'brenvo/worklet': ['worklet.js', 'base64.js', 'core.js', 'brenvo-simd.inline.js'],
+      'brenvo (browser, SIMD module)': ['browser.js', ...core, 'wav.js', 'brenvo-simd.wasm'],
+      'brenvo (Node, SIMD module)': ['node.js', ...core, 'wav.js', 'brenvo-simd.wasm'],
+      'brenvo (without SIMD)': ['browser.js', ...core, 'wav.js', 'brenvo.wasm'],
+      'brenvo/inline (SIMD)': ['inline.js', 'base64.js', ...core, 'wav.js', 'brenvo-simd.inline.js'],
+      'brenvo/inline (without SIMD)': ['inline.js', 'base64.js', ...core, 'wav.js', 'brenvo.inline.js'],
+      'brenvo/worklet': ['worklet.js', 'base64.js', ...core, 'brenvo-simd.inline.js'],
     };
     for (const [way, files] of Object.entries(ways)) {
       const bytes = size(files);

@@ -1,20 +1,28 @@
-// The WebAssembly module's exports: the codec streams and the telephone
-// channel of the audio layer (the code the brenvo tool runs) behind plain C
-// functions of numbers and pointers, which is all JavaScript can call.
+// The WebAssembly module's exports: the codec streams, the telephone
+// channel of the audio layer (the code the brenvo tool runs) and the RTP
+// layer behind plain C functions of numbers and pointers, which is all
+// JavaScript can call.
 //
 // Every object keeps its output in a buffer of its own: a call returns how
 // many samples or bytes it made, and brenvo_web_*_output points at them until
 // the object's next call. Nothing throws out of here: exceptions are not
 // compiled in, so settings are checked before an object is made.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "brenvo.h"
+#include "brenvo_rtp.h"
 #include "codec_stream.h"
+#include "field_lists.h"
 #include "loss_model.h"
+#include "packetizer.h"
+#include "playout_buffer.h"
 #include "sample_convert.h"
 #include "telephone_channel.h"
 
@@ -49,6 +57,22 @@ LossSettings loss_settings(double percent, double burst, std::uint32_t seed_low,
     s.mean_burst = burst;
     s.seed = static_cast<std::uint64_t>(seed_high) << 32 | seed_low;
     return s;
+}
+
+// Writes the values a field list gives (rtp/field_lists.h) one after
+// another into an array of doubles, which JavaScript reads as a Float64Array.
+struct Fields {
+    double* out;
+    void operator()(double v) { *out++ = v; }
+};
+
+// A time in milliseconds (performance.now(), a capture's times) as the RTP
+// layer's microseconds, rounded; beyond +-2^60 us it clamps them itself, and
+// the limit here only keeps the conversion defined.
+std::int64_t microseconds(double ms) {
+    constexpr double kLimit = 9.2e18;  // below 2^63
+    const double us = std::clamp(ms * 1000.0, -kLimit, kLimit);
+    return std::isnan(us) ? 0 : static_cast<std::int64_t>(std::llround(us));
 }
 
 // Float samples to 16-bit as the tool's input side rounds them.
@@ -104,6 +128,19 @@ EXPORT std::size_t brenvo_web_decoder_decode(WebDecoder* d, const std::uint8_t* 
 EXPORT std::size_t brenvo_web_decoder_lost(WebDecoder* d, std::size_t count) {
     d->out.clear();
     for (std::size_t f = 0; f < count; f++) d->decoder.lost(d->out);
+    return d->out.size();
+}
+
+// One playout decision (kind, fade, and for speech the frame's 10 bytes)
+// through the decoder as Brenvo_rtp_render plays it: 80 samples, or 0 when
+// the render refuses the decision.
+EXPORT std::size_t brenvo_web_decoder_render(WebDecoder* d, int kind, int fade, const std::uint8_t* frame) {
+    BrenvoRtpDecision decision{};
+    decision.kind = kind;
+    decision.fade = fade;
+    std::copy(frame, frame + BRENVO_FRAME_BYTES, decision.frame);
+    d->out.resize(BRENVO_FRAME_SAMPLES);
+    if (Brenvo_rtp_render(d->decoder.handle(), &decision, d->out.data()) != BRENVO_RTP_OK) d->out.clear();
     return d->out.size();
 }
 
@@ -169,3 +206,140 @@ EXPORT const std::int16_t* brenvo_web_channel_output(const WebChannel* c) { retu
 EXPORT double brenvo_web_channel_frames(const WebChannel* c) { return static_cast<double>(c->channel.frames()); }
 
 EXPORT double brenvo_web_channel_lost(const WebChannel* c) { return static_cast<double>(c->channel.lost()); }
+
+// ---- RTP (brenvo_rtp.h): the depacketizer, the packetizer and the playout
+// buffer, through their C functions and handles. Settings come as arrays of
+// 32-bit values and results go out as arrays of doubles, in the orders
+// written here and read by src/rtp.js.
+
+EXPORT const char* brenvo_web_rtp_status_text(int status) { return Brenvo_rtp_status_text(status); }
+
+// The packet's status; its fields (brenvo::rtp::packet_fields) into
+// fields[0..30).
+EXPORT int brenvo_web_rtp_parse(const unsigned char* data, std::size_t size, int payload_type, double* fields) {
+    BrenvoRtpPacket p;
+    const int status = Brenvo_rtp_parse(data, size, payload_type, &p);
+    brenvo::rtp::packet_fields(p, Fields{fields});
+    return status;
+}
+
+namespace {
+
+// The settings as JavaScript passes them: 32-bit values in the order that
+// these lists give each field to `field` (src/rtp.js writes them so).
+auto packetizer_fields = [](auto& c, auto&& field) {
+    field(c.ptime_ms), field(c.payload_type), field(c.given), field(c.ssrc), field(c.first_sequence);
+    field(c.first_timestamp);
+};
+auto playout_fields = [](auto& c, auto&& field) {
+    field(c.mode), field(c.payload_type), field(c.adaptive), field(c.delay_ms), field(c.min_delay_ms);
+    field(c.max_delay_ms), field(c.max_gap_ms), field(c.max_conceal_ms);
+};
+
+template <class Config, class List>
+Config settings_from(const std::uint32_t* values, List fields) {
+    Config config{};
+    fields(config, [&values](auto& f) { f = static_cast<std::remove_reference_t<decltype(f)>>(*values++); });
+    return config;
+}
+
+template <class Config, class List>
+void settings_to(Config config, std::uint32_t* values, List fields) {
+    fields(config, [&values](auto& f) { *values++ = static_cast<std::uint32_t>(f); });
+}
+
+// What is wrong with the settings, in the C layer's names ("" when nothing).
+const char* problem_text(const char* problem) { return problem ? problem : ""; }
+
+}  // namespace
+
+// ---- Packetizer.
+
+EXPORT void brenvo_web_packetizer_defaults(std::uint32_t* values) {
+    BrenvoRtpPacketizerConfig config;
+    Brenvo_rtp_packetizer_defaults(&config);
+    settings_to(config, values, packetizer_fields);
+}
+
+EXPORT const char* brenvo_web_packetizer_problem(const std::uint32_t* values) {
+    return problem_text(brenvo::rtp::packetizer_config_problem(
+        settings_from<BrenvoRtpPacketizerConfig>(values, packetizer_fields)));
+}
+
+// A packetizer's handle, or 0 (*status says why).
+EXPORT unsigned long brenvo_web_packetizer_new(const std::uint32_t* values, int* status) {
+    const auto config = settings_from<BrenvoRtpPacketizerConfig>(values, packetizer_fields);
+    unsigned long handle = 0;
+    *status = Brenvo_rtp_init_packetizer(&config, &handle);
+    return handle;
+}
+
+EXPORT void brenvo_web_packetizer_delete(unsigned long handle) { Brenvo_rtp_release_packetizer(handle); }
+
+// The next 10 ms (kind and frame as Brenvo_rtp_packetize takes them), or the
+// frames waiting when kind is 0: the length of the packet written to packet
+// (room for BRENVO_RTP_MAX_PACKET_BYTES), 0 for none, or minus the status
+// of a refused call.
+EXPORT int brenvo_web_packetize(unsigned long handle, int kind, const unsigned char* frame, unsigned char* packet) {
+    std::size_t size = 0;
+    const int status = kind == 0 ? Brenvo_rtp_packetizer_flush(handle, packet, BRENVO_RTP_MAX_PACKET_BYTES, &size)
+                                 : Brenvo_rtp_packetize(handle, kind, frame, packet, BRENVO_RTP_MAX_PACKET_BYTES, &size);
+    return status == BRENVO_RTP_OK ? static_cast<int>(size) : -status;
+}
+
+// Into fields[0..7): ssrc, first sequence number, first timestamp, next
+// sequence number, next timestamp, packets, payload bytes.
+EXPORT int brenvo_web_packetizer_info(unsigned long handle, double* fields) {
+    BrenvoRtpPacketizerInfo info;
+    const int status = Brenvo_rtp_packetizer_info(handle, &info);
+    if (status != BRENVO_RTP_OK) return status;
+    Fields put{fields};
+    put(info.ssrc), put(info.first_sequence), put(info.first_timestamp), put(info.next_sequence);
+    put(info.next_timestamp), put(static_cast<double>(info.packets)), put(static_cast<double>(info.payload_bytes));
+    return status;
+}
+
+// ---- Playout buffer.
+
+EXPORT void brenvo_web_playout_defaults(int mode, std::uint32_t* values) {
+    BrenvoRtpPlayoutConfig config;
+    Brenvo_rtp_playout_defaults(&config, mode);
+    settings_to(config, values, playout_fields);
+}
+
+EXPORT const char* brenvo_web_playout_problem(const std::uint32_t* values) {
+    return problem_text(brenvo::rtp::playout_config_problem(settings_from<BrenvoRtpPlayoutConfig>(values, playout_fields)));
+}
+
+// A playout buffer's handle, or 0 (*status says why).
+EXPORT unsigned long brenvo_web_playout_new(const std::uint32_t* values, int* status) {
+    const auto config = settings_from<BrenvoRtpPlayoutConfig>(values, playout_fields);
+    unsigned long handle = 0;
+    *status = Brenvo_rtp_init_playout(&config, &handle);
+    return handle;
+}
+
+EXPORT void brenvo_web_playout_delete(unsigned long handle) { Brenvo_rtp_release_playout(handle); }
+
+EXPORT int brenvo_web_playout_push(unsigned long handle, const unsigned char* data, std::size_t size, double arrival_ms) {
+    return Brenvo_rtp_playout_push(handle, data, size, microseconds(arrival_ms));
+}
+
+// The status; for a decision, its fields (brenvo::rtp::decision_fields)
+// into fields[0..14).
+EXPORT int brenvo_web_playout_pull(unsigned long handle, double now_ms, double* fields) {
+    BrenvoRtpDecision d{};
+    const int status = Brenvo_rtp_playout_pull(handle, microseconds(now_ms), &d);
+    brenvo::rtp::decision_fields(d, Fields{fields});
+    return status;
+}
+
+EXPORT int brenvo_web_playout_finish(unsigned long handle) { return Brenvo_rtp_playout_finish(handle); }
+
+// Into fields[0..29): brenvo::rtp::stats_fields.
+EXPORT int brenvo_web_playout_stats(unsigned long handle, double* fields) {
+    BrenvoRtpStats s;
+    const int status = Brenvo_rtp_playout_stats(handle, &s);
+    if (status == BRENVO_RTP_OK) brenvo::rtp::stats_fields(s, Fields{fields});
+    return status;
+}

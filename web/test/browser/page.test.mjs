@@ -57,14 +57,28 @@ async function runPage(page) {
 
 // A user's page: the package by its name through an import map, both
 // modules; and a module Worker importing it by path (import maps do not
-// reach Workers). Each reports [sha256(frames), sha256(decoded samples)].
+// reach Workers). Each reports [sha256(frames), sha256(decoded samples),
+// sha256(the frames' samples through RTP: packetizer, playout buffer by
+// timestamp, render)].
 const FRESH_CODE = `
   const hex = async (b) => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', b)), (x) => x.toString(16).padStart(2, '0')).join('');
+  function throughRtp(codec, frames) {
+    const tx = codec.createPacketizer(), rx = codec.createPlayoutBuffer({ mode: 'timestamp' }), decoder = codec.createDecoder();
+    const played = new Int16Array(8 * frames.length);
+    let at = 0;
+    const take = () => {
+      for (let d = rx.pull(); d.kind !== 'not-ready' && d.kind !== 'end'; d = rx.pull(), at += 80) played.set(decoder.render(d), at);
+    };
+    [...tx.speech(frames), ...tx.flush()].forEach((p, i) => (rx.push(p, 20 * i), take()));
+    rx.finish();
+    take();
+    return played.subarray(0, at);
+  }
   async function code(loadCodec, simd) {
     const raw = new Int16Array(await (await fetch('/speech/hts1a.raw')).arrayBuffer());
     const codec = await loadCodec({ simd });
     const frames = codec.createEncoder().encode(raw.subarray(0, Math.floor(raw.length / 80) * 80));
-    return [await hex(frames), await hex(codec.createDecoder().decode(frames).buffer)];
+    return [await hex(frames), await hex(codec.createDecoder().decode(frames).buffer), await hex(throughRtp(codec, frames).slice().buffer)];
   }`;
 const FRESH_PAGE = `<!doctype html><html><head><link rel="icon" href="data:,">
 <script type="importmap">{ "imports": { "brenvo": "./node_modules/brenvo/dist/browser.js" } }</script></head><body>
@@ -177,11 +191,12 @@ describe('listening page in Chromium', { skip }, () => {
     assert.deepEqual(errors, []);
   });
 
-  test('the packed package, installed into a fresh project, codes in a page and in a Worker', async () => {
+  test('the packed package, installed into a fresh project, codes in a page and in a Worker, also through RTP', async () => {
     const page = watch(await browser.context.newPage());
     await page.goto(`${server.url}/fresh/`);
     const result = JSON.parse(await page.waitForFunction(() => document.body.dataset.result, null, { timeout: 60000 }).then((h) => h.jsonValue()));
-    const want = [hashListing('encoder.sha256').get('hts1a'), decodedListing('decoder_roundtrip.txt').get('clean/hts1a').pcmSha];
+    const decoded = decodedListing('decoder_roundtrip.txt').get('clean/hts1a').pcmSha;
+    const want = [hashListing('encoder.sha256').get('hts1a'), decoded, decoded];
     assert.deepEqual(result, { simd: want, plain: want, worker: want, rate: [16000, 16000, 101, true] });
     assert.deepEqual(errors, []);
   });
