@@ -26,5 +26,8 @@ for combo in $combos; do
     echo "$cxx -$level: build FAILED"
     exit 1
   fi
-  ctest --test-dir "$dir" -j2 --output-on-failure | tail -n 3
+  # The capture tests (Capture.*: extraction through the tool and its peers)
+  # run in the release and sanitizer builds; the bits they check are the
+  # decoder's, which the golden files pin here.
+  ctest --test-dir "$dir" -j2 --output-on-failure -E '^Capture\.' | tail -n 3
 done

@@ -11,7 +11,8 @@
 # WebAssembly npm package in web/ and its listening page's browser tests;
 # Node 20 and npm come with the machine), gstreamer (the GStreamer
 # plugin and its tests: GStreamer core, plugins base and good,
-# nothing else).
+# nothing else), rtp (the capture layer, brenvo rtp, and the peers their
+# tests run: libpcap, tcpdump, tcpreplay, SIPp, scapy, pytest).
 # As root, missing packages are installed
 # with apt-get; otherwise the one apt-get line to run is printed and the
 # script fails. Off Debian (no dpkg) it only lists what the job needs.
@@ -34,8 +35,11 @@ packages_of() {
     # codec of this kind.
     gstreamer) echo libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base \
       gstreamer1.0-plugins-good gstreamer1.0-tools ;;
+    # Not the packet analyser's packages, media relays or SIP phones: some
+    # of those bring in another codec of this kind. None of these does.
+    rtp) echo libpcap-dev tcpdump tcpreplay sip-tester python3-scapy python3-pytest ;;
     *)
-      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web gstreamer)" >&2
+      echo "install_deps.sh: unknown group '$1' (groups: build tool test speech bench ci cross python web gstreamer rtp)" >&2
       return 1
       ;;
   esac
@@ -46,7 +50,7 @@ if [ "${1:-}" = --list ]; then
   list_only=true
   shift
 fi
-[ $# -gt 0 ] || { sed -n '3,15p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '3,18p' "$0" >&2; exit 2; }
 
 wanted=()
 for group in "$@"; do

@@ -12,7 +12,7 @@ set -euo pipefail
 build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]}
 seconds=${2:-60}
 shift $(( $# < 2 ? $# : 2 ))
-targets=${*:-decoder encoder handles rtp_depacketizer rtp_playout}
+targets=${*:-decoder encoder handles rtp_depacketizer rtp_playout capture_reader}
 root=$(cd "$(dirname "$0")/.." && pwd)
 artifacts=$(cd "$build" && pwd)/fuzz-artifacts
 work=$(mktemp -d)
@@ -20,13 +20,23 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$artifacts"
 
 # Longest input per target: about 200 decoder frames, 40 encoder frames, a
-# packet of any size up to an Ethernet frame's, a few hundred playout steps.
+# packet of any size up to an Ethernet frame's, a few hundred playout steps,
+# a capture of a hundred or so packets.
 max_len() {
   case $1 in
     decoder) echo 2200 ;;
     encoder) echo 6400 ;;
     rtp_depacketizer) echo 1500 ;;
+    capture_reader) echo 16384 ;;
     *) echo 2048 ;;
+  esac
+}
+
+# The capture reader runs for at most 30 s: its share of CI's time.
+seconds_for() {
+  case $1 in
+    capture_reader) echo $(( seconds < 30 ? seconds : 30 )) ;;
+    *) echo "$seconds" ;;
   esac
 }
 
@@ -40,7 +50,7 @@ fuzz_one() {
   for seeds in "$root/fuzz/corpus/$target" "$root/fuzz/regressions/$target"; do
     if [ -d "$seeds" ]; then cp "$seeds"/* "$work/$target"/; fi
   done
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
+  if ! "$build/fuzz/fuzz_$target" -max_total_time="$(seconds_for "$target")" -max_len="$(max_len "$target")" \
       -timeout=10 -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
       "$work/$target" >"$work/$target.log" 2>&1; then
     touch "$work/$target.failed"
@@ -48,7 +58,7 @@ fuzz_one() {
   fi
   runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$work/$target.log")
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
-  echo "fuzz_$target: ${runs:-?} executions in ${seconds} s (${cov:-cov: ?})" >"$work/$target.summary"
+  echo "fuzz_$target: ${runs:-?} executions in $(seconds_for "$target") s (${cov:-cov: ?})" >"$work/$target.summary"
   echo "${runs:-0}" >"$work/$target.runs"
 }
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install_deps.sh build tool test speech
+scripts/install_deps.sh build tool test speech rtp
 cmake -S . -B build
 cmake --build build -j2
 status=0

@@ -29,6 +29,8 @@ const char* const kHelp =
     "              lost as asked, decoded and resampled to the input's rate,\n"
     "              aligned with the input and as long, in the input's format\n"
     "              (mono); for listening tests and data augmentation\n"
+    "  rtp         calls over RTP: 'brenvo rtp extract CAPTURE -o DIR' writes a\n"
+    "              packet capture's calls as WAV files ('brenvo rtp --help')\n"
     "\n"
     "IN and OUT may be - for standard input and standard output; OUT must not\n"
     "be IN by any name. Input audio can be anything libsndfile reads (WAV, FLAC,\n"
@@ -202,6 +204,7 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
         }
         names += std::string(names.empty() ? "" : ", ") + c.name;
     }
+    names += ", rtp";  // parsed by its own command line (rtp_command.cpp)
     if (!known) {
         message = "unknown command '" + command + "' (" + names + ")";
         return Parsed::UsageError;

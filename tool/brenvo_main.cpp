@@ -11,6 +11,7 @@
 #include "brenvo_run.h"
 #include "console.h"
 #include "output_file.h"
+#include "rtp_command.h"
 #include "standard_descriptors.h"
 #include "temporary_files.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char* argv[]) {
     brenvo::fileio::open_closed_standard_descriptors();
     brenvo::fileio::remove_temporaries_on_signals();
     brenvo::fileio::divert_text_when_data_takes_standard_output();
+
+    if (argc >= 2 && std::string(argv[1]) == "rtp") return brenvo_tool::run_rtp_command(argc - 1, argv + 1);
 
     brenvo_tool::CommandLine line;
     std::string message;

@@ -17,6 +17,9 @@ extern "C" int brenvo_fuzz_encoder_one_input(const uint8_t* data, size_t size);
 extern "C" int brenvo_fuzz_handles_one_input(const uint8_t* data, size_t size);
 extern "C" int brenvo_fuzz_rtp_depacketizer_one_input(const uint8_t* data, size_t size);
 extern "C" int brenvo_fuzz_rtp_playout_one_input(const uint8_t* data, size_t size);
+#ifdef BRENVO_HAVE_CAPTURE
+extern "C" int brenvo_fuzz_capture_reader_one_input(const uint8_t* data, size_t size);
+#endif
 
 namespace {
 
@@ -67,3 +70,9 @@ TEST(FuzzInputs, RtpDepacketizerCorpusAndFindings) {
 TEST(FuzzInputs, RtpPlayoutCorpusAndFindings) {
     EXPECT_GE(replay("rtp_playout", brenvo_fuzz_rtp_playout_one_input), 5u);
 }
+
+#ifdef BRENVO_HAVE_CAPTURE
+TEST(FuzzInputs, CaptureReaderCorpusAndFindings) {
+    EXPECT_GE(replay("capture_reader", brenvo_fuzz_capture_reader_one_input), 5u);
+}
+#endif
