@@ -3,18 +3,35 @@ decisions and statistics (against RFC 3550's algorithms run here, and
 counts made by hand) in both modes, rendering through a decoder, and the
 refused calls."""
 import pickle
+import struct
 
 import numpy as np
 import pytest
 
 import brenvo
+import rfc3550
 from brenvo import rtp
-from rfc3550 import figures
-from rtp_packets import frame_of, rtp_packet
+from capture_kit import rtp as rtp_bytes
 
 Status = rtp.Status
+SID = b"\x5a\x3c"
 
 KIND_LETTERS = {rtp.Kind.SPEECH: "s", rtp.Kind.LOST: "l", rtp.Kind.SILENCE: "."}
+
+
+def frame_of(timestamp: int) -> bytes:
+    """The frame for the frame time at `timestamp`: the timestamp in 4 bytes,
+    then 0xA5 (never ten zero bytes, the codec's lost frame), so that a
+    played frame tells which frame time it came from."""
+    return struct.pack("!I", timestamp % 2**32) + b"\xa5" * 6
+
+
+def rtp_packet(seq: int, ts: int, frames: int = 2, *, sid: bool = False, ssrc: int = 0x11223344, **header) -> bytes:
+    """An RTP packet of `frames` speech frames made by frame_of (and a SID
+    frame), or of header["payload"]; the other header fields as capture_kit.rtp
+    takes them."""
+    made = b"".join(frame_of(ts + 80 * i) for i in range(frames)) + (SID if sid else b"")
+    return rtp_bytes(seq, ts, ssrc, header.pop("payload", made), **header)
 
 
 def kinds(decisions) -> str:
@@ -36,10 +53,11 @@ def played_by_timestamp(arrivals, **settings):
 
 
 def expect_rfc_figures(arrivals, stats):
-    expected = figures(arrivals)
-    for key in ("expected", "received", "lost"):
+    """The figures RFC 3550's algorithms give for the packets (bytes, arrival us)."""
+    expected = rfc3550.stream_statistics([struct.unpack_from("!HI", p, 2) + (t,) for p, t in arrivals])
+    for key in ("expected", "received", "lost", "duplicates", "reordered"):
         assert stats[key] == expected[key], key
-    for key in ("jitter", "max_jitter", "mean_jitter"):
+    for key in ("max_jitter", "mean_jitter"):
         assert stats[key] == pytest.approx(expected[key], rel=1e-9, abs=1e-9), key
 
 
@@ -51,7 +69,7 @@ def steady(seq0: int, count: int, ts0: int = 8000, t0: int = 1_000_000):
 
 def test_parse_reads_the_header_and_the_frames():
     extension = (0xBEDE, b"\x10\x20\x30\x40")
-    data = rtp_packet(513, 160_000, 2, sid=True, marker=True, ssrc=0xDEADBEEF, csrc=(1, 0xFFFFFFFF),
+    data = rtp_packet(513, 160_000, 2, sid=True, marker=True, ssrc=0xDEADBEEF, csrcs=(1, 0xFFFFFFFF),
                       extension=extension, padding=3)
     for form in (data, bytearray(data), memoryview(data), np.frombuffer(data, np.uint8)):
         p = rtp.parse(form)
@@ -61,7 +79,7 @@ def test_parse_reads_the_header_and_the_frames():
         assert (p.extension_profile, p.extension) == extension
         assert p.padding == 3
         assert p.frames == [frame_of(160_000), frame_of(160_080)]
-        assert p.sid == b"\x5a\x3c"
+        assert p.sid == SID
         assert p.payload == b"".join(p.frames) + p.sid
         assert p.data == data
     copy = pickle.loads(pickle.dumps(p))
@@ -87,7 +105,7 @@ def test_parse_reads_the_header_and_the_frames():
         (bytes([0x80, 200, 0, 6]) + bytes(24), Status.RTCP, 0, False),
         (rtp_packet(1, 0)[:11], Status.SHORT_HEADER, 0, False),
         (rtp_packet(1, 0, version=1), Status.BAD_VERSION, 0, False),
-        (rtp_packet(1, 0, 0, csrc=(1, 2))[:16], Status.SHORT_CSRC_LIST, 0, False),
+        (rtp_packet(1, 0, 0, csrcs=(1, 2))[:16], Status.SHORT_CSRC_LIST, 0, False),
         (rtp_packet(1, 0, 0, extension=(0xBEDE, b""))[:14], Status.SHORT_EXTENSION, 0, False),
         (rtp_packet(1, 0, 0, extension=(0xBEDE, bytes(8)))[:20], Status.EXTENSION_OVERRUN, 0, False),
         (rtp_packet(1, 0, 1, padding=4)[:-1] + b"\x00", Status.ZERO_PADDING, 0, False),
@@ -186,7 +204,7 @@ def test_a_sid_frame_and_the_dtx_gap_after_it_are_silence_not_loss():
     assert statuses == [Status.OK] * 4
     assert kinds(decisions) == "sss" + "." * 11 + "ssss"
     sid = decisions[3]
-    assert (sid.fade, sid.sid, sid.timestamp) == (True, b"\x5a\x3c", 240)
+    assert (sid.fade, sid.sid, sid.timestamp) == (True, SID, 240)
     assert not any(d.fade or d.sid for d in decisions[4:])
     stats = buffer.stats()
     expect_rfc_figures(arrivals, stats)
