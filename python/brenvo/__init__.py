@@ -24,6 +24,7 @@ process-pool tasks.
 A whole corpus on a Dask cluster: python -m brenvo.augment --help.
 
 RTP (packets, a playout buffer, rendering through a decoder): brenvo.rtp.
+Packet captures (pcap, pcapng) to arrays and a report: read_capture.
 
 Errors: TypeError for wrong element types, ValueError for wrong shapes,
 lengths, settings or a closed codec object, brenvo.Error for files that
@@ -55,12 +56,14 @@ __all__ = [
     "SAMPLE_RATE",
     "Decoder",
     "Encoder",
+    "Capture",
     "Error",
     "FileReport",
     "Telephone",
     "decode_file",
     "encode_file",
     "file_seed",
+    "read_capture",
     "roundtrip",
     "roundtrip_batch",
     "roundtrip_file",
@@ -219,3 +222,4 @@ def roundtrip_file(
 
 from .batch import Telephone, roundtrip_batch  # noqa: E402  (uses the functions above)
 from . import rtp  # noqa: E402,F401
+from .capture import Capture, read_capture  # noqa: E402

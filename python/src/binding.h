@@ -23,11 +23,17 @@ void run_on_decoder(const pybind11::handle& decoder, const char* what,
 // The telephone channel on arrays, the file functions and their report.
 void bind_audio_functions(pybind11::module_& m);
 
+// A sample rate of arrays: 1 Hz to INT_MAX, else ValueError.
+int checked_rate(long long rate);
+
 // The RTP layer: parse, Packet, Packetizer, Status (rtp_packets.cpp).
 void bind_rtp_packets(pybind11::module_& m);
 
 // The RTP layer: PlayoutBuffer, Decision, Kind, render (rtp_playout.cpp).
 void bind_rtp_playout(pybind11::module_& m);
+
+// read_capture: the streams and calls of a packet capture (capture_functions.cpp).
+void bind_capture_functions(pybind11::module_& m);
 
 }  // namespace brenvo_python
 

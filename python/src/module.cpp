@@ -34,4 +34,7 @@ PYBIND11_MODULE(_brenvo, m) {
     brenvo_python::bind_rtp_playout(m);
     for (const char* name : {"Status", "Packet", "Packetizer", "Kind", "Decision", "PlayoutBuffer"})
         m.attr(name).attr("__module__") = "brenvo.rtp";
+
+    // Packet captures: brenvo/capture.py documents and wraps this.
+    brenvo_python::bind_capture_functions(m);
 }
