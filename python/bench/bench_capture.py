@@ -7,8 +7,9 @@ The capture is synthesized by the capture tests' make_call_capture (from a
 build of this tree: BRENVO_BUILD_DIR, default build/): N two-way calls of S
 seconds (default 20 and 60) of 20 ms RTP packets, the frames of Debian's
 codec2-examples recording hts1a looped. Each figure is the least
-processor time of REPEAT runs (default 3), as call audio (both directions)
-per second of processor time, with the peak resident memory of this process.
+processor time of REPEAT runs (default 3), as call audio per second of
+processor time (a call of S seconds is S seconds of call audio, its two
+streams both decoded), with the peak resident memory of this process.
 """
 import argparse
 import os
@@ -46,7 +47,7 @@ def main() -> int:
         capture = work / "calls.pcap"
         subprocess.run([str(BUILD / "tests/capture/make_call_capture"), str(work / "speech.frames"), str(capture),
                         "--calls", str(args.calls), "--seconds", str(args.seconds)], check=True)
-        audio = 2 * args.calls * args.seconds
+        audio = args.calls * args.seconds
         print(f"{args.calls} two-way calls of {args.seconds:g} s ({audio:g} s of call audio), "
               f"{capture.stat().st_size / 1e6:.1f} MB; brenvo {brenvo.__version__}")
 
