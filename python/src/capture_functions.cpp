@@ -110,8 +110,9 @@ py::array_t<std::int16_t> array_of(std::vector<std::int16_t>& samples, std::size
     std::int16_t* data = owned->data();
     py::capsule owner(owned.get(), [](void* p) { delete static_cast<std::vector<std::int16_t>*>(p); });
     owned.release();
-    if (channels == 1) return py::array_t<std::int16_t>({frames}, data, owner);
-    return py::array_t<std::int16_t>({frames, static_cast<py::ssize_t>(channels)}, data, owner);
+    std::vector<py::ssize_t> shape{frames};
+    if (channels > 1) shape.push_back(static_cast<py::ssize_t>(channels));
+    return py::array_t<std::int16_t>(shape, data, owner);
 }
 
 // (report JSON, stream arrays in report order, call arrays in report order).
