@@ -129,6 +129,9 @@ public:
 // about every 4096 frames. May throw to stop.
 using Progress = std::function<void(std::int64_t read, std::int64_t size)>;
 
+// Throws Error for options out of range (extract does this first).
+void check_options(const Options& options);
+
 // Reads the capture at path ("-" for standard input) to its end, or to the
 // last whole frame of a damaged file (then Report::capture.stopped says
 // where). Throws Error for options out of range, a file libpcap cannot read

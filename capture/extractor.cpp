@@ -459,7 +459,9 @@ void Extractor::finish() {
     report_.capture.sip_calls = sip_.calls_seen();
 }
 
-void check(const Options& options) {
+}  // namespace
+
+void check_options(const Options& options) {
     if (options.jitter_ms > 5000) throw Error("the jitter buffer's delay must be 0 to 5000 ms");
     if (options.adaptive && (options.jitter_ms < 20 || options.jitter_ms > 500))
         throw Error("an adaptive jitter buffer starts at 20 to 500 ms");
@@ -468,8 +470,6 @@ void check(const Options& options) {
     for (const int pt : options.payload_types)
         if (pt < 0 || pt > 127) throw Error("payload types are 0 to 127, not " + std::to_string(pt));
 }
-
-}  // namespace
 
 namespace {
 
@@ -498,7 +498,7 @@ Report extract_from(PcapReader& reader, const std::string& path, std::int64_t si
 }  // namespace
 
 Report extract(const std::string& path, const Options& options, Sink& sink, const Progress& progress) {
-    check(options);
+    check_options(options);
     PcapReader reader(path);
     struct stat st;
     const std::int64_t size = path != "-" && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : -1;
@@ -508,7 +508,7 @@ Report extract(const std::string& path, const Options& options, Sink& sink, cons
 Report extract(std::FILE* file, const std::string& name, const Options& options, Sink& sink,
                const Progress& progress) {
     try {
-        check(options);
+        check_options(options);
     } catch (...) {
         std::fclose(file);
         throw;

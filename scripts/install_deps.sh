@@ -7,7 +7,8 @@
 # recordings the demo, golden tests and benchmarks use), bench (benchmarks and
 # the peer codecs they compare with),
 # ci (the extra checks of .ci/run), cross (the aarch64 build run under qemu),
-# python (the Python binding, its tests and the Dask augmentation), web (the
+# python (the Python binding, its capture reader (libpcap), its tests (scapy
+# crafts their captures) and the Dask augmentation), web (the
 # WebAssembly npm package in web/ and its listening page's browser tests;
 # Node 20 and npm come with the machine), gstreamer (the GStreamer
 # plugin and its tests: GStreamer core, plugins base and good,
@@ -29,7 +30,8 @@ packages_of() {
     ci) echo clang libclang-rt-14-dev libfuzzer-14-dev valgrind sox ;;
     cross) echo g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user ;;
     python) echo python3-dev python3-numpy python3-pybind11 pybind11-dev python3-setuptools python3-wheel \
-      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile python3-psutil ;;
+      python3-pip python3-venv python3-pytest python3-dask python3-distributed python3-soundfile python3-psutil \
+      libpcap-dev python3-scapy ;;
     web) echo emscripten chromium fonts-liberation ;;
     # Never -libav, -plugins-bad or -ugly here: some of those bring in another
     # codec of this kind.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "call_mix.h"
 #include "output_file.h"
 #include "wav_writer.h"
 
@@ -14,7 +15,7 @@ namespace capture = brenvo::capture;
 
 namespace {
 
-constexpr std::size_t kBlock = 8192;  // frames mixed at a time
+constexpr std::size_t kBlock = 8192;  // samples copied at a time
 
 }  // namespace
 
@@ -75,22 +76,11 @@ void ExtractFiles::stream_finished(const capture::StreamReport& stream) {
 
 bool ExtractFiles::write_call(const capture::CallReport& call, const capture::Report& report,
                               const std::string& path) {
-    struct Part {
-        brenvo::fileio::ScratchFile* scratch;
-        std::uint64_t offset, samples;
-        int channel;
-    };
-    std::vector<Part> parts;
     for (const std::size_t s : call.streams) {
-        const capture::StreamReport& stream = report.streams[s];
-        if (stream.samples == 0) continue;
-        const auto it = scratch_.find(s);
-        if (it == scratch_.end()) {
+        if (report.streams[s].samples > 0 && scratch_.find(s) == scratch_.end()) {
             failed(path + ": not written: the samples of " + capture::stream_id(s) + " are missing");
             return false;
         }
-        parts.push_back({it->second.get(), capture::offset_in_call(stream, call), stream.samples,
-                         stream.caller ? 0 : 1});
     }
     WavWriter wav;
     const auto ok = [&](bool done) {
@@ -98,28 +88,14 @@ bool ExtractFiles::write_call(const capture::CallReport& call, const capture::Re
         return done;
     };
     if (!ok(wav.open(path, 2, call.samples))) return false;
-    std::vector<std::int32_t> mix(2 * kBlock);
-    std::vector<std::int16_t> piece(kBlock), out(2 * kBlock);
-    for (std::uint64_t at = 0; at < call.samples; at += kBlock) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, call.samples - at));
-        std::fill(mix.begin(), mix.begin() + static_cast<std::ptrdiff_t>(2 * n), 0);
-        for (const Part& p : parts) {
-            // The part of [at, at + n) this stream covers; streams of one side that overlap add up.
-            const std::uint64_t begin = std::max(at, p.offset), end = std::min(at + n, p.offset + p.samples);
-            if (begin >= end) continue;
-            const std::size_t m = static_cast<std::size_t>(end - begin);
-            if (!p.scratch->read((begin - p.offset) * 2, piece.data(), m * 2)) {
-                failed(path + ": not written: its streams' samples could not be kept in " + dir_ + ": " +
-                       std::strerror(errno));
-                return false;
-            }
-            for (std::size_t i = 0; i < m; i++) mix[2 * (begin - at + i) + static_cast<std::size_t>(p.channel)] += piece[i];
-        }
-        for (std::size_t i = 0; i < 2 * n; i++)
-            out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix[i], -32768, 32767));
-        if (!ok(wav.write(out.data(), 2 * n))) return false;
-    }
-    return ok(wav.commit());
+    const auto read = [&](std::size_t stream, std::uint64_t from, std::int16_t* out, std::size_t n) {
+        if (scratch_.at(stream)->read(from * 2, out, n * 2)) return true;
+        failed(path + ": not written: its streams' samples could not be kept in " + dir_ + ": " +
+               std::strerror(errno));
+        return false;
+    };
+    const auto write = [&](const std::int16_t* stereo, std::size_t frames) { return ok(wav.write(stereo, 2 * frames)); };
+    return capture::mix_call(call, report, read, write) && ok(wav.commit());
 }
 
 void ExtractFiles::call_finished(const capture::CallReport& call, const capture::Report& report) {

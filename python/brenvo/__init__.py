@@ -23,6 +23,9 @@ input or output), and their reports pickle, so they run as Dask or
 process-pool tasks.
 A whole corpus on a Dask cluster: python -m brenvo.augment --help.
 
+RTP (packets, a playout buffer, rendering through a decoder): brenvo.rtp.
+Packet captures (pcap, pcapng) to arrays and a report: read_capture.
+
 Errors: TypeError for wrong element types, ValueError for wrong shapes,
 lengths, settings or a closed codec object, brenvo.Error for files that
 cannot be read or written. The GIL is released while coding.
@@ -53,15 +56,18 @@ __all__ = [
     "SAMPLE_RATE",
     "Decoder",
     "Encoder",
+    "Capture",
     "Error",
     "FileReport",
     "Telephone",
     "decode_file",
     "encode_file",
     "file_seed",
+    "read_capture",
     "roundtrip",
     "roundtrip_batch",
     "roundtrip_file",
+    "rtp",
 ]
 
 __version__: str = _brenvo.library_version
@@ -215,3 +221,5 @@ def roundtrip_file(
 
 
 from .batch import Telephone, roundtrip_batch  # noqa: E402  (uses the functions above)
+from . import rtp  # noqa: E402,F401
+from .capture import Capture, read_capture  # noqa: E402

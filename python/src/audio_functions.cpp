@@ -41,12 +41,6 @@ audio::LossSettings loss_settings(double loss, std::optional<double> burst, std:
     return settings;
 }
 
-int checked_rate(long long rate) {
-    if (rate < 1 || rate > INT_MAX) throw py::value_error("sample_rate must be a whole number of Hz from 1 to " +
-                                                          std::to_string(INT_MAX) + ", not " + std::to_string(rate));
-    return static_cast<int>(rate);
-}
-
 template <typename T>
 T read_at(const char* p) {
     T v;
@@ -141,6 +135,12 @@ py::str file_name(const std::string& name) {
 }
 
 }  // namespace
+
+int checked_rate(long long rate) {
+    if (rate < 1 || rate > INT_MAX) throw py::value_error("sample_rate must be a whole number of Hz from 1 to " +
+                                                          std::to_string(INT_MAX) + ", not " + std::to_string(rate));
+    return static_cast<int>(rate);
+}
 
 void bind_audio_functions(py::module_& m) {
     py::class_<audio::FileReport>(m, "FileReport", "What a file function coded.")

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "binding.h"
 #include "brenvo.hpp"
+#include "byte_view.h"
 #include "interruption.h"
 
 namespace py = pybind11;
@@ -103,46 +105,6 @@ py::array_t<std::int16_t, py::array::c_style> samples_of(const py::object& obj) 
     return py::array_t<std::int16_t, py::array::c_style>::ensure(a);
 }
 
-// A bytes-like object (bytes, bytearray, memoryview, a numpy uint8 array):
-// its bytes, contiguous, held for as long as this lives.
-class ByteView {
-public:
-    explicit ByteView(const py::object& obj) {
-        if (!PyObject_CheckBuffer(obj.ptr()))
-            throw py::type_error("decode needs bytes, not " + std::string(py::str(py::type::of(obj).attr("__name__"))));
-        info_ = py::reinterpret_borrow<py::buffer>(obj).request();
-        if (info_.itemsize != 1)
-            throw py::type_error("decode needs bytes, not a buffer of " + std::to_string(info_.itemsize) +
-                                 "-byte items");
-        // Unsigned bytes ('B', as bytes, bytearray and uint8 arrays give, or
-        // 'c'); int8 and bool are other data that happens to be one byte.
-        const std::string format = info_.format.substr(info_.format.find_first_not_of("@=<>!"));
-        if (format != "B" && format != "c")
-            throw py::type_error("decode needs bytes, not a buffer of items of format '" + info_.format + "'");
-        if (info_.ndim != 1)
-            throw py::value_error("decode needs a one-dimensional buffer of bytes, not " +
-                                  std::to_string(info_.ndim) + " dimensions");
-        if (info_.ndim == 1 && info_.strides[0] == 1) {
-            data_ = static_cast<const std::uint8_t*>(info_.ptr);
-            size_ = static_cast<std::size_t>(info_.size);
-        } else {
-            copy_ = py::reinterpret_steal<py::bytes>(PyBytes_FromObject(obj.ptr()));
-            if (!copy_) throw py::error_already_set();
-            data_ = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(copy_.ptr()));
-            size_ = static_cast<std::size_t>(PyBytes_GET_SIZE(copy_.ptr()));
-        }
-    }
-
-    const std::uint8_t* data() const { return data_; }
-    std::size_t size() const { return size_; }
-
-private:
-    py::buffer_info info_;
-    py::object copy_;
-    const std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-};
-
 // Codes frames [0, count) in steps, calling step(first, n), with a look at
 // Ctrl-C between steps.
 template <class Step>
@@ -176,7 +138,7 @@ py::bytes encode(EncoderStream& stream, const py::object& obj) {
 }
 
 py::array_t<std::int16_t> decode(DecoderStream& stream, const py::object& obj) {
-    const ByteView bits(obj);
+    const ByteView bits(obj, "decode");
     if (bits.size() % brenvo::frame_bytes != 0)
         throw py::value_error(whole_frames_message("decode", bits.size(), "bytes", brenvo::frame_bytes));
     const std::size_t frames = bits.size() / brenvo::frame_bytes;
@@ -223,6 +185,13 @@ void bind_stream_methods(py::class_<S>& cls, const char* kind) {
 }
 
 }  // namespace
+
+void run_on_decoder(const py::handle& decoder, const char* what, const std::function<void(brenvo::Decoder&)>& call) {
+    if (!py::isinstance<DecoderStream>(decoder))
+        throw py::type_error(std::string(what) + " needs a brenvo.Decoder, not " +
+                             std::string(py::str(py::type::of(decoder).attr("__name__"))));
+    decoder.cast<DecoderStream&>().run([&](brenvo::Decoder& codec) { call(codec); });
+}
 
 void bind_codec_objects(py::module_& m) {
     py::class_<EncoderStream> encoder(m, "Encoder", R"(One encoding stream: 8 kHz 16-bit speech to 10-byte frames.

@@ -28,4 +28,13 @@ PYBIND11_MODULE(_brenvo, m) {
     brenvo_python::bind_audio_functions(m);
     // Shown as what users import them as.
     for (const char* name : {"Error", "Encoder", "Decoder", "FileReport"}) m.attr(name).attr("__module__") = "brenvo";
+
+    // RTP: brenvo/rtp.py documents and re-exports these.
+    brenvo_python::bind_rtp_packets(m);
+    brenvo_python::bind_rtp_playout(m);
+    for (const char* name : {"Status", "Packet", "Packetizer", "Kind", "Decision", "PlayoutBuffer"})
+        m.attr(name).attr("__module__") = "brenvo.rtp";
+
+    // Packet captures: brenvo/capture.py documents and wraps this.
+    brenvo_python::bind_capture_functions(m);
 }

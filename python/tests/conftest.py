@@ -5,12 +5,17 @@ Without the recordings or the tool a test is skipped with a message; when CI
 is set, such a skip is a failure, so the comparisons can never silently stop.
 """
 import os
+import sys
 from pathlib import Path
 
 import numpy as np
 import pytest
 
 REPOSITORY = Path(__file__).resolve().parents[2]
+
+# The capture tests' kit (tests/capture): RTP packets and captures crafted
+# with scapy, RFC 3550's algorithms and the audio a stream must give.
+sys.path.append(str(REPOSITORY / "tests" / "capture"))
 SPEECH_RAW = Path(os.environ.get("BRENVO_SPEECH_DIR", "/usr/share/codec2/raw"))
 SPEECH_WAV = SPEECH_RAW.parent / "wav"
 
