@@ -34,8 +34,8 @@ void write_path(Slot& slot, const char* path) {
     slot.sequence.fetch_add(1, std::memory_order_release);
 }
 
-// Only async-signal-safe calls: unlink, raise.
-extern "C" void remove_and_reraise(int sig) {
+// Only async-signal-safe calls: unlink.
+void remove_registered_files() {
     char path[PATH_MAX];
     for (Slot& slot : slots) {
         const unsigned before = slot.sequence.load(std::memory_order_acquire);
@@ -46,9 +46,41 @@ extern "C" void remove_and_reraise(int sig) {
         path[i] = '\0';
         if (i > 0 && slot.sequence.load(std::memory_order_relaxed) == before) unlink(path);
     }
+}
+
+extern "C" void remove_and_reraise(int sig) {
+    remove_registered_files();
     // SA_RESETHAND restored the default action; it ends the process once the
     // handler returns and the signal is unblocked.
     raise(sig);
+}
+
+// Lock-free, so the handler may set it and the program read it.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void finish_or_remove_and_reraise(int sig) {
+    if (!interrupted.exchange(true)) return;
+    // The second interruption: the default action, taken once the handler
+    // returns (the signal is blocked until then).
+    signal(sig, SIG_DFL);
+    remove_registered_files();
+    raise(sig);
+}
+
+// Installs handler for the signals given, except those ignored at start
+// (nohup, background jobs), which stay ignored.
+void install(std::initializer_list<int> signals, void (*handler)(int), int flags) {
+    for (const int sig : signals) {
+        struct sigaction old_action;
+        if (sigaction(sig, nullptr, &old_action) != 0 || old_action.sa_handler == SIG_IGN) continue;
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = handler;
+        sigfillset(&action.sa_mask);
+        action.sa_flags = flags;
+        sigaction(sig, &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -71,17 +103,14 @@ void unregister_temporary(int slot) {
     slots[slot].taken.store(false);
 }
 
-void remove_temporaries_on_signals() {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        struct sigaction old_action;
-        if (sigaction(sig, nullptr, &old_action) != 0 || old_action.sa_handler == SIG_IGN) continue;
-        struct sigaction action;
-        std::memset(&action, 0, sizeof action);
-        action.sa_handler = remove_and_reraise;
-        sigfillset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        sigaction(sig, &action, nullptr);
-    }
+void remove_temporaries_on_signals() { install({SIGINT, SIGTERM, SIGHUP, SIGPIPE}, remove_and_reraise, SA_RESETHAND); }
+
+void finish_on_first_interrupt() {
+    // No SA_RESTART: a wait in poll() or read() returns with EINTR, so the
+    // program sees the request at once.
+    install({SIGINT, SIGTERM}, finish_or_remove_and_reraise, 0);
 }
+
+bool interrupt_requested() { return interrupted.load(); }
 
 }  // namespace brenvo::fileio

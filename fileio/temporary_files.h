@@ -25,6 +25,17 @@ void unregister_temporary(int slot);
 // ignored. For programs, not libraries: call once from main.
 void remove_temporaries_on_signals();
 
+// For a program that records until it is told to stop: the first SIGINT
+// (Ctrl-C) or SIGTERM only asks it to finish, which interrupt_requested()
+// then says, so that it can complete its output; a second one of either
+// removes every registered temporary file and ends the process as
+// remove_temporaries_on_signals() does, abandoning the output. SIGHUP and
+// SIGPIPE keep that function's handling. Call once from main, after it.
+void finish_on_first_interrupt();
+
+// True once SIGINT or SIGTERM has come after finish_on_first_interrupt().
+bool interrupt_requested();
+
 }  // namespace brenvo::fileio
 
 #endif

@@ -27,7 +27,8 @@ for combo in $combos; do
     exit 1
   fi
   # The capture tests (Capture.*: extraction through the tool and its peers)
-  # run in the release and sanitizer builds; the bits they check are the
-  # decoder's, which the golden files pin here.
-  ctest --test-dir "$dir" -j2 --output-on-failure -E '^Capture\.' | tail -n 3
+  # and the real-time RTP tests (label realtime) run in the release and
+  # sanitizer builds; the bits they check are the decoder's, which the golden
+  # files pin here.
+  ctest --test-dir "$dir" -j2 --output-on-failure -E '^Capture\.' -LE realtime | tail -n 3
 done

@@ -3,12 +3,11 @@
 #include <getopt.h>
 #include <sndfile.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "brenvo.h"
+#include "option_values.h"
 #include "rate_conversion.h"
 
 namespace brenvo_tool {
@@ -19,6 +18,7 @@ const char* const kHelp =
     "Usage: brenvo COMMAND [OPTION]... IN OUT\n"
     "  or:  brenvo COMMAND [OPTION]... IN -o OUT\n"
     "  or:  brenvo COMMAND [OPTION]... -d DIR IN...\n"
+    "  or:  brenvo rtp send|receive [OPTION]... ARGUMENTS\n"
     "Code speech with the Brenvo 8 kbit/s CS-ACELP codec: 10 ms of 8 kHz audio\n"
     "become one 10-byte frame, and back.\n"
     "\n"
@@ -30,7 +30,8 @@ const char* const kHelp =
     "              aligned with the input and as long, in the input's format\n"
     "              (mono); for listening tests and data augmentation\n"
     "  rtp         calls over RTP: 'brenvo rtp extract CAPTURE -o DIR' writes a\n"
-    "              packet capture's calls as WAV files ('brenvo rtp --help')\n"
+    "              packet capture's calls as WAV files; 'brenvo rtp send' and\n"
+    "              'receive' carry speech live ('brenvo rtp --help')\n"
     "\n"
     "IN and OUT may be - for standard input and standard output; OUT must not\n"
     "be IN by any name. Input audio can be anything libsndfile reads (WAV, FLAC,\n"
@@ -126,20 +127,6 @@ const option kLong[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-bool parse_number(const char* text, double low, double high, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return errno == 0 && end != text && *end == '\0' && std::isfinite(value) && value >= low && value <= high;
-}
-
-bool parse_seed(const char* text, std::uint64_t& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(text, &end, 10);
-    return errno == 0 && end != text && *end == '\0' && text[0] != '-';
-}
-
 // The commands an option belongs to, for a clear message when it is misplaced.
 const char* option_commands(int opt) {
     switch (opt) {
@@ -166,17 +153,8 @@ std::string option_name(int opt) {
 void print_version() { std::printf("brenvo %s\n", Brenvo_version()); }
 
 Parsed check_loss(const CommandLine& line, std::string& message) {
-    if (line.roundtrip.loss.mean_burst != 0 && line.roundtrip.loss.loss_percent == 0) {
-        message = "--burst needs --loss";
-        return Parsed::UsageError;
-    }
-    try {
-        brenvo::audio::LossModel check(line.roundtrip.loss);
-    } catch (const brenvo::audio::Error& e) {
-        message = e.what();
-        return Parsed::UsageError;
-    }
-    return Parsed::Run;
+    message = loss_options_problem(line.roundtrip.loss);
+    return message.empty() ? Parsed::Run : Parsed::UsageError;
 }
 
 }  // namespace
@@ -218,16 +196,7 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
     bool raw_output = false;
     char* const* args = argv + 1;
     while ((opt = getopt_long(argc - 1, const_cast<char**>(args), kShort, kLong, nullptr)) != -1) {
-        if (opt == ':') {
-            message = "option '" + std::string(args[optind - 1]) + "' needs a value";
-            return Parsed::UsageError;
-        }
-        if (opt == '?') {
-            message = "unknown option '" +
-                      (optopt != 0 ? "-" + std::string(1, static_cast<char>(optopt)) : std::string(args[optind - 1])) +
-                      "'";
-            return Parsed::UsageError;
-        }
+        if (option_refused(opt, args, message)) return Parsed::UsageError;
         if (!belongs(opt, line.command)) {
             message = option_name(opt) + " is an option of " + option_commands(opt) + ", not of " + command;
             return Parsed::UsageError;
@@ -254,23 +223,10 @@ Parsed parse_command_line(int argc, char* argv[], CommandLine& line, std::string
                 line.decode.rate = static_cast<int>(number);
                 break;
             case 'l':
-                if (!parse_number(optarg, 0, 100, line.roundtrip.loss.loss_percent)) {
-                    message = "--loss needs a percentage from 0 to 100, not '" + std::string(optarg) + "'";
-                    return Parsed::UsageError;
-                }
-                break;
             case 'b':
-                if (!parse_number(optarg, 1, 1e9, line.roundtrip.loss.mean_burst)) {
-                    message = "--burst needs a mean burst length of at least 1 frame, not '" + std::string(optarg) + "'";
-                    return Parsed::UsageError;
-                }
-                break;
             case 's':
-                if (!parse_seed(optarg, line.roundtrip.loss.seed)) {
-                    message = "--seed needs a whole number from 0 to 18446744073709551615, not '" + std::string(optarg) + "'";
-                    return Parsed::UsageError;
-                }
-                line.seed_given = true;
+                if (!parse_loss_option(opt, optarg, line.roundtrip.loss, message)) return Parsed::UsageError;
+                line.seed_given = line.seed_given || opt == 's';
                 break;
             case 'o':
             case 'd':

@@ -11,13 +11,13 @@
 #include <exception>
 #include <map>
 #include <new>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "brenvo.h"
 #include "file_formats.h"
 #include "input_file.h"
+#include "option_values.h"
 #include "rate_conversion.h"
 #include "run_seeds.h"
 
@@ -46,12 +46,6 @@ struct Job {
     std::atomic<bool> skipped{false};    // its output was there (--no-clobber)
 };
 
-std::string format_number(double x) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", x);
-    return buf;
-}
-
 // The name of in's output in the output folder: its own name with the
 // extension of what the command writes.
 std::string batch_name(const CommandLine& line, const std::string& in) {
@@ -76,12 +70,6 @@ bool regular_file_at(const std::string& path) {
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa, sb;
     return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-std::string seconds_text(double seconds) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, seconds < 10 ? "%.2f s" : "%.1f s", seconds);
-    return buf;
 }
 
 // The line a single-file run ends with on a terminal: what was written, how
@@ -111,13 +99,6 @@ std::string describe_written(Command command, const Job& job) {
     char speed[64];
     std::snprintf(speed, sizeof speed, " (%.0fx real time)", job.seconds > 0 ? audio_seconds / job.seconds : 0.0);
     return "wrote " + audio::output_name(job.out) + ": " + what + ", in " + seconds_text(job.seconds) + speed;
-}
-
-std::string loss_description(const audio::LossSettings& loss) {
-    std::string s = "frame loss " + format_number(loss.loss_percent) + " %";
-    s += loss.mean_burst > 0 ? " in bursts of " + format_number(loss.mean_burst) + " frames on average"
-                             : ", independent";
-    return s + ", seed " + std::to_string(loss.seed);
 }
 
 class Runner {
@@ -162,10 +143,7 @@ void Runner::prepare() {
     // reported, so that a run can be repeated. Each file of a folder takes a
     // seed made from it and its name there, which no other file changes.
     seed_ = line_.roundtrip.loss.seed;
-    if (line_.command == Command::Roundtrip && !line_.seed_given) {
-        std::random_device random;
-        seed_ = static_cast<std::uint64_t>(random()) << 32 | random();
-    }
+    if (line_.command == Command::Roundtrip && !line_.seed_given) seed_ = random_seed();
     for (Job& job : jobs_) job.seed = line_.output_dir.empty() ? seed_ : audio::file_seed(seed_, job.name);
 }
 
@@ -280,7 +258,7 @@ int Runner::run() {
         (!line_.quiet || !line_.seed_given)) {
         audio::LossSettings loss = line_.roundtrip.loss;
         loss.seed = seed_;
-        std::string text = loss_description(loss);
+        std::string text = loss_description(loss, "frame");
         if (!line_.output_dir.empty()) text += " (each file's own seed is made from it and the file's name)";
         console_.message(text);
     }

@@ -39,4 +39,10 @@ std::string clock_time(double seconds) {
     return buf;
 }
 
+std::string seconds_text(double seconds) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, seconds < 10 ? "%.2f s" : "%.1f s", seconds);
+    return buf;
+}
+
 }  // namespace brenvo_tool

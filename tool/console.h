@@ -36,6 +36,9 @@ private:
 // "1:02:03.4" or "2:03.4": audio time for progress lines.
 std::string clock_time(double seconds);
 
+// "3.06 s" or "61.2 s": a length of time for messages.
+std::string seconds_text(double seconds);
+
 }  // namespace brenvo_tool
 
 #endif

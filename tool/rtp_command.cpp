@@ -8,6 +8,7 @@
 #ifdef BRENVO_HAVE_CAPTURE
 #include "rtp_extract.h"
 #endif
+#include "rtp_live.h"
 
 namespace brenvo_tool {
 
@@ -23,6 +24,8 @@ const RtpCommand kCommands[] = {
 #ifdef BRENVO_HAVE_CAPTURE
     {"extract", "a packet capture's calls to WAV files and a report", run_rtp_extract},
 #endif
+    {"send", "a file as RTP to ADDRESS:PORT, in real time", run_rtp_send},
+    {"receive", "RTP on ADDRESS:PORT through a jitter buffer into an audio file", run_rtp_receive},
     {nullptr, nullptr, nullptr},
 };
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -43,6 +44,22 @@ namespace {
     _exit(127);
 }
 
+// The program's argv: the launcher's words (a cross build's emulator and
+// its options) come first. words keeps the strings argv points into.
+std::vector<char*> command_line(const std::string& program, const std::vector<std::string>& args,
+                                std::vector<std::string>& words) {
+#ifdef BRENVO_TOOL_LAUNCHER
+    std::istringstream launcher(BRENVO_TOOL_LAUNCHER);
+    for (std::string w; launcher >> w;) words.push_back(w);
+#endif
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 bool tools_run_natively() {
@@ -79,16 +96,7 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
         throw std::runtime_error("pipe failed");
 
     std::vector<std::string> words;
-#ifdef BRENVO_TOOL_LAUNCHER
-    // Cross builds: the emulator and its options, space-separated, come first.
-    std::istringstream launcher(BRENVO_TOOL_LAUNCHER);
-    for (std::string w; launcher >> w;) words.push_back(w);
-#endif
-    words.push_back(program);
-    std::vector<char*> argv;
-    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = command_line(program, args, words);
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
@@ -165,6 +173,88 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
     return run;
 }
 
+BackgroundTool::BackgroundTool(const std::string& program, const std::vector<std::string>& args) {
+    int out_pipe[2];
+    if (pipe(out_pipe) != 0) throw std::runtime_error("pipe failed");
+    std::vector<std::string> words;
+    std::vector<char*> argv = command_line(program, args, words);
+    const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) exec_child(argv, RunOptions(), null_fd, out_pipe[1], out_pipe[1]);
+    close(null_fd);
+    close(out_pipe[1]);
+    out_fd_ = out_pipe[0];
+}
+
+BackgroundTool::~BackgroundTool() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (out_fd_ >= 0) close(out_fd_);
+}
+
+bool BackgroundTool::read_some(int timeout_ms) {
+    if (out_fd_ < 0) return false;
+    pollfd fd = {out_fd_, POLLIN, 0};
+    if (poll(&fd, 1, timeout_ms) <= 0) return true;
+    char buf[4096];
+    const ssize_t n = read(out_fd_, buf, sizeof buf);
+    if (n <= 0) {
+        close(out_fd_);
+        out_fd_ = -1;
+        return false;
+    }
+    out_.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool BackgroundTool::wait_until(const std::function<bool(const std::string&)>& done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done(out_)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !read_some(static_cast<int>(left.count()))) return done(out_);
+    }
+    return true;
+}
+
+bool BackgroundTool::wait_for(const std::string& text, int timeout_ms) {
+    return wait_until([&](const std::string& out) { return out.find(text) != std::string::npos; }, timeout_ms);
+}
+
+void BackgroundTool::signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+}
+
+ToolRun BackgroundTool::finish(int timeout_ms) {
+    ToolRun run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (pid_ > 0) {
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            pid_ = -1;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            break;
+        }
+        read_some(10);
+    }
+    // The rest of its output, unless something it started still holds the pipe.
+    const auto drained = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (read_some(100) && std::chrono::steady_clock::now() < drained) {
+    }
+    run.out = out_;
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
 TempDir::TempDir() {
     char templ[] = "/tmp/brenvo_test_XXXXXX";
     const char* d = mkdtemp(templ);
@@ -172,17 +262,12 @@ TempDir::TempDir() {
     dir_ = d;
 }
 
+// Folders after what they hold; links are removed, not followed.
 TempDir::~TempDir() {
-    if (DIR* d = opendir(dir_.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string name = e->d_name;
-            if (name == "." || name == "..") continue;
-            const std::string p = path(name);
-            if (rmdir(p.c_str()) != 0) unlink(p.c_str());
-        }
-        closedir(d);
-    }
-    rmdir(dir_.c_str());
+    nftw(dir_.c_str(), [](const char* p, const struct stat*, int, FTW*) {
+        std::remove(p);
+        return 0;
+    }, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 std::set<std::string> directory_entries(const std::string& dir) {

@@ -2,6 +2,7 @@
 #ifndef BRENVO_TEST_RUN_TOOL_H
 #define BRENVO_TEST_RUN_TOOL_H
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,41 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 
 ToolRun run_tool(const std::string& program, const std::vector<std::string>& args,
                  const RunOptions& options);
+
+// A tool running beside the test (a receiver, a capture), its standard
+// output and error read into one text while the test goes on. Every wait is
+// bounded; a tool still running when the object goes is killed.
+class BackgroundTool {
+public:
+    BackgroundTool(const std::string& program, const std::vector<std::string>& args);
+    ~BackgroundTool();
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+
+    // Reads its output until done(output) (true) or timeout_ms pass, or it
+    // closes its output (false).
+    bool wait_until(const std::function<bool(const std::string&)>& done, int timeout_ms);
+
+    // Until text appears in its output.
+    bool wait_for(const std::string& text, int timeout_ms);
+
+    // What it has printed so far.
+    const std::string& output() const { return out_; }
+
+    void signal(int sig);
+    int pid() const { return pid_; }
+
+    // Waits up to timeout_ms for it to end, then kills it (signal SIGKILL
+    // in the result); reads the rest of its output.
+    ToolRun finish(int timeout_ms);
+
+private:
+    bool read_some(int timeout_ms);  // false once its output is closed
+
+    int pid_ = -1;
+    int out_fd_ = -1;
+    std::string out_;
+};
 
 // A fresh empty directory for one test, removed with its contents on destruction.
 class TempDir {
