@@ -5,11 +5,20 @@ Without the recordings or the tool a test is skipped with a message; when CI
 is set, such a skip is a failure, so the comparisons can never silently stop.
 """
 import os
+import signal
 import sys
 from pathlib import Path
 
 import numpy as np
 import pytest
+
+# Started from a shell without job control in the background (as a CI runner
+# may start it), this process inherits Ctrl-C ignored, and so would every
+# program a test starts: the tests that interrupt a run would then see it run
+# to its end. A handler of our own is reset to the default when a child
+# starts, so children can be interrupted again.
+if signal.getsignal(signal.SIGINT) is signal.SIG_IGN:
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 
