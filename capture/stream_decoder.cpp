@@ -19,15 +19,16 @@ rtp::PlayoutConfig playout_config(const Options& options, int payload_type) {
     return config;
 }
 
-constexpr std::int64_t kTickUs = 10000;
-
 }  // namespace
 
 StreamDecoder::StreamDecoder(const Options& options, StreamReport& report, Sink& sink)
-    : report_(report),
-      sink_(sink),
-      playout_(playout_config(options, report.payload_type)),
-      by_arrival_(options.playout == Playout::JitterBuffer) {}
+    : report_(report), sink_(sink) {
+    const rtp::PlayoutConfig config = playout_config(options, report.payload_type);
+    if (options.playout == Playout::JitterBuffer)
+        by_arrival_.emplace(config);
+    else
+        by_timestamp_.emplace(config);
+}
 
 void StreamDecoder::push(const std::uint8_t* data, std::size_t size, std::int64_t arrival_us) {
     // A capture's clock that steps back (merged files, a clock set back)
@@ -35,7 +36,7 @@ void StreamDecoder::push(const std::uint8_t* data, std::size_t size, std::int64_
     if (started_ && arrival_us < last_arrival_us_) arrival_us = last_arrival_us_;
     if (!started_) {
         started_ = true;
-        clock_us_ = first_arrival_us_ = arrival_us;
+        first_arrival_us_ = arrival_us;
         report_.first_packet_us = arrival_us;
     }
     // The first packet of the payload type gives the timestamp that the
@@ -50,20 +51,19 @@ void StreamDecoder::push(const std::uint8_t* data, std::size_t size, std::int64_
     }
     last_arrival_us_ = arrival_us;
     report_.last_packet_us = arrival_us;
+    const View<const unsigned char> packet(data, size);
     if (by_arrival_) {
-        BrenvoRtpDecision decision;
-        for (; clock_us_ < arrival_us; clock_us_ += kTickUs) {
-            playout_.pull(clock_us_, decision);
-            play(decision, clock_us_);
-        }
+        by_arrival_->push(packet, arrival_us,
+                          [this](const BrenvoRtpDecision& decision, std::int64_t tick_us) { play(decision, tick_us); });
+        return;
     }
-    playout_.push(View<const unsigned char>(data, size), arrival_us);
-    if (!by_arrival_) pull_ready();
+    by_timestamp_->push(packet, arrival_us);
+    pull_ready();
 }
 
 void StreamDecoder::pull_ready() {
     BrenvoRtpDecision decision;
-    while (playout_.pull(0, decision) == BRENVO_RTP_OK) play(decision, 0);
+    while (by_timestamp_->pull(0, decision) == BRENVO_RTP_OK) play(decision, 0);
 }
 
 void StreamDecoder::play(const BrenvoRtpDecision& decision, std::int64_t clock_us) {
@@ -92,14 +92,14 @@ void StreamDecoder::flush() {
 }
 
 void StreamDecoder::finish() {
-    playout_.finish();
-    BrenvoRtpDecision decision;
-    while (playout_.pull(clock_us_, decision) == BRENVO_RTP_OK) {
-        play(decision, clock_us_);
-        clock_us_ += kTickUs;
+    if (by_arrival_) {
+        by_arrival_->finish([this](const BrenvoRtpDecision& decision, std::int64_t tick_us) { play(decision, tick_us); });
+    } else {
+        by_timestamp_->finish();
+        pull_ready();
     }
     flush();
-    report_.stats = playout_.stats();
+    report_.stats = by_arrival_ ? by_arrival_->stats() : by_timestamp_->stats();
     report_.finished = true;
 }
 

@@ -1,17 +1,19 @@
 // One stream played out and decoded: its packets in, in capture order with
 // their capture times; its samples out to the sink. By timestamp, every push
 // is followed by pulls until the buffer needs more; by arrival (the jitter
-// buffer), a 10 ms clock starts at the first packet's arrival and pulls at
-// every tick before a packet's arrival before it is pushed.
+// buffer), through the playout clock (rtp/playout_clock.h), as `brenvo rtp
+// receive` plays a live stream.
 #ifndef BRENVO_CAPTURE_STREAM_DECODER_H
 #define BRENVO_CAPTURE_STREAM_DECODER_H
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "brenvo.hpp"
 #include "brenvo_capture.h"
 #include "brenvo_rtp.hpp"
+#include "playout_clock.h"
 
 namespace brenvo::capture {
 
@@ -32,12 +34,12 @@ private:
 
     StreamReport& report_;
     Sink& sink_;
-    rtp::PlayoutBuffer playout_;
+    // One of the two, as the options say.
+    std::optional<rtp::PlayoutBuffer> by_timestamp_;
+    std::optional<rtp::PlayoutClock> by_arrival_;
     Decoder decoder_;
-    bool by_arrival_;
     bool started_ = false;      // a packet was pushed
     bool playing_ = false;      // a decision was played
-    std::int64_t clock_us_ = 0; // by arrival: the next pull's time
     std::int64_t last_arrival_us_ = 0;
     std::int64_t first_arrival_us_ = 0;
     std::uint32_t first_packet_timestamp_ = 0;

@@ -27,15 +27,15 @@ const char* packetizer_config_problem(const BrenvoRtpPacketizerConfig& config) {
     return nullptr;
 }
 
-Packetizer::Packetizer(const BrenvoRtpPacketizerConfig& config, std::uint32_t ssrc, std::uint16_t first_sequence,
-                       std::uint32_t first_timestamp)
+PacketAssembler::PacketAssembler(const BrenvoRtpPacketizerConfig& config, std::uint32_t ssrc,
+                                 std::uint16_t first_sequence, std::uint32_t first_timestamp)
     : payload_type_(config.payload_type), frames_per_packet_(static_cast<int>(config.ptime_ms / 10)) {
     info_.ssrc = ssrc;
     info_.first_sequence = info_.next_sequence = first_sequence;
     info_.first_timestamp = info_.next_timestamp = first_timestamp;
 }
 
-void Packetizer::write(unsigned char* packet, std::size_t& size) {
+void PacketAssembler::write(unsigned char* packet, std::size_t& size) {
     packet[0] = 0x80;  // V=2, no padding, extension or CSRCs
     packet[1] = static_cast<unsigned char>(((has_speech_ && talkspurt_start_) ? 0x80 : 0) | payload_type_);
     put16(packet + 2, info_.next_sequence);
@@ -52,8 +52,8 @@ void Packetizer::write(unsigned char* packet, std::size_t& size) {
     has_speech_ = false;
 }
 
-int Packetizer::add(int kind, const unsigned char* frame, unsigned char* packet, std::size_t capacity,
-                    std::size_t& size) {
+int PacketAssembler::add(int kind, const unsigned char* frame, unsigned char* packet, std::size_t capacity,
+                         std::size_t& size) {
     size = 0;
     // Whether this frame time completes a packet, and how long it is then:
     // checked before anything changes, so a refused call changes nothing.
@@ -86,7 +86,7 @@ int Packetizer::add(int kind, const unsigned char* frame, unsigned char* packet,
     return BRENVO_RTP_OK;
 }
 
-int Packetizer::flush(unsigned char* packet, std::size_t capacity, std::size_t& size) {
+int PacketAssembler::flush(unsigned char* packet, std::size_t capacity, std::size_t& size) {
     size = 0;
     if (frames_ == 0) return BRENVO_RTP_OK;
     if (capacity < packet_bytes()) return BRENVO_RTP_ERR_ROOM;

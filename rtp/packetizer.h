@@ -17,12 +17,15 @@ inline bool valid_packetizer_config(const BrenvoRtpPacketizerConfig& config) {
     return packetizer_config_problem(config) == nullptr;
 }
 
-class Packetizer {
+// Named apart from brenvo_rtp.hpp's Packetizer, which wraps a handle to one
+// of these: two classes of one name in one program would share their inline
+// members' symbols, and the linker would keep one set for both.
+class PacketAssembler {
 public:
     // The config is valid; the SSRC, first sequence number and first
     // timestamp as drawn or given.
-    Packetizer(const BrenvoRtpPacketizerConfig& config, std::uint32_t ssrc, std::uint16_t first_sequence,
-               std::uint32_t first_timestamp);
+    PacketAssembler(const BrenvoRtpPacketizerConfig& config, std::uint32_t ssrc, std::uint16_t first_sequence,
+                    std::uint32_t first_timestamp);
 
     // Brenvo_rtp_packetize without the argument checks (a known kind; frame
     // not null for speech and SID; size not null).

@@ -48,7 +48,7 @@ const char* playout_config_problem(const BrenvoRtpPlayoutConfig& c) {
     return nullptr;
 }
 
-PlayoutBuffer::PlayoutBuffer(const BrenvoRtpPlayoutConfig& c)
+StreamPlayout::StreamPlayout(const BrenvoRtpPlayoutConfig& c)
     : mode_(c.mode),
       payload_type_(c.payload_type),
       adaptive_(c.mode == BRENVO_RTP_BY_ARRIVAL && c.adaptive),
@@ -65,7 +65,7 @@ PlayoutBuffer::PlayoutBuffer(const BrenvoRtpPlayoutConfig& c)
       intake_(counts_),
       current_delay_us_(delay_us_) {}
 
-int PlayoutBuffer::push(const unsigned char* data, std::size_t size, std::int64_t arrival_us) {
+int StreamPlayout::push(const unsigned char* data, std::size_t size, std::int64_t arrival_us) {
     if (finished_) return BRENVO_RTP_ERR_FINISHED;
     arrival_us = clamp_time(arrival_us);
     BrenvoRtpPacket packet;
@@ -80,12 +80,12 @@ int PlayoutBuffer::push(const unsigned char* data, std::size_t size, std::int64_
     return place(data + packet.payload_offset, packet, frames, v, start, arrival_us);
 }
 
-std::int64_t PlayoutBuffer::silent_gap(std::int64_t arrival_us) const {
+std::int64_t StreamPlayout::silent_gap(std::int64_t arrival_us) const {
     if (mode_ != BRENVO_RTP_BY_TIMESTAMP) return 0;
     return (arrival_us - last_arrival_us_) / kFrameUs - last_frames_;
 }
 
-std::int64_t PlayoutBuffer::append_run(std::int64_t frames, bool silent) {
+std::int64_t StreamPlayout::append_run(std::int64_t frames, bool silent) {
     const std::int64_t v = std::max(p_, h_ + 1);
     if (silent) {
         transits_.clear();  // transits of another timeline say nothing of this one
@@ -103,7 +103,7 @@ std::int64_t PlayoutBuffer::append_run(std::int64_t frames, bool silent) {
     return v + 1;
 }
 
-std::int64_t PlayoutBuffer::position(const BrenvoRtpPacket& packet, int frames, bool new_source,
+std::int64_t StreamPlayout::position(const BrenvoRtpPacket& packet, int frames, bool new_source,
                                      std::int64_t arrival_us, bool& talkspurt_start) {
     if (!anchored_) {
         anchored_ = true;
@@ -149,7 +149,7 @@ std::int64_t PlayoutBuffer::position(const BrenvoRtpPacket& packet, int frames, 
     return append_run(v - front, false);
 }
 
-int PlayoutBuffer::place(const unsigned char* payload, const BrenvoRtpPacket& packet, int frames, std::int64_t v,
+int StreamPlayout::place(const unsigned char* payload, const BrenvoRtpPacket& packet, int frames, std::int64_t v,
                          bool talkspurt_start, std::int64_t arrival_us) {
     bool late = false, overflow = false, first = true;
     for (int i = 0; i < frames; i++) {
@@ -189,12 +189,12 @@ int PlayoutBuffer::place(const unsigned char* payload, const BrenvoRtpPacket& pa
     return BRENVO_RTP_OK;
 }
 
-int PlayoutBuffer::pull(std::int64_t now_us, BrenvoRtpDecision& decision) {
+int StreamPlayout::pull(std::int64_t now_us, BrenvoRtpDecision& decision) {
     decision = BrenvoRtpDecision{};
     return mode_ == BRENVO_RTP_BY_ARRIVAL ? pull_by_arrival(clamp_time(now_us), decision) : pull_by_timestamp(decision);
 }
 
-int PlayoutBuffer::pull_by_arrival(std::int64_t now_us, BrenvoRtpDecision& decision) {
+int StreamPlayout::pull_by_arrival(std::int64_t now_us, BrenvoRtpDecision& decision) {
     if (silent_) {
         const std::int64_t e = earliest_frame();
         if (e < 0) {
@@ -223,7 +223,7 @@ int PlayoutBuffer::pull_by_arrival(std::int64_t now_us, BrenvoRtpDecision& decis
     return BRENVO_RTP_OK;
 }
 
-int PlayoutBuffer::pull_by_timestamp(BrenvoRtpDecision& decision) {
+int StreamPlayout::pull_by_timestamp(BrenvoRtpDecision& decision) {
     if (!anchored_) return finished_ ? BRENVO_RTP_END : BRENVO_RTP_NOT_READY;
     // The first frame waits out the window too: a packet reordered before
     // the first one would otherwise be late.
@@ -237,7 +237,7 @@ int PlayoutBuffer::pull_by_timestamp(BrenvoRtpDecision& decision) {
     return BRENVO_RTP_OK;
 }
 
-void PlayoutBuffer::decide(BrenvoRtpDecision& decision) {
+void StreamPlayout::decide(BrenvoRtpDecision& decision) {
     started_ = true;
     Slot& slot = at(p_);
     switch (slot.kind) {
@@ -271,7 +271,7 @@ void PlayoutBuffer::decide(BrenvoRtpDecision& decision) {
     }
 }
 
-void PlayoutBuffer::missing(BrenvoRtpDecision& decision, bool silent_run) {
+void StreamPlayout::missing(BrenvoRtpDecision& decision, bool silent_run) {
     const std::uint32_t timestamp = next_timestamp_;
     next_timestamp_ += BRENVO_RTP_FRAME_TICKS;
     // Silence: between talkspurts, before one (a gap in the timestamps that
@@ -289,7 +289,7 @@ void PlayoutBuffer::missing(BrenvoRtpDecision& decision, bool silent_run) {
     counts_.played_lost++;
 }
 
-void PlayoutBuffer::silence(BrenvoRtpDecision& decision, std::uint32_t timestamp) {
+void StreamPlayout::silence(BrenvoRtpDecision& decision, std::uint32_t timestamp) {
     decision.kind = BRENVO_RTP_SILENCE;
     decision.fade = audible_;
     decision.timestamp = timestamp;
@@ -297,12 +297,12 @@ void PlayoutBuffer::silence(BrenvoRtpDecision& decision, std::uint32_t timestamp
     counts_.played_silence++;
 }
 
-void PlayoutBuffer::advance() {
+void StreamPlayout::advance() {
     at(p_) = Slot();
     p_++;
 }
 
-std::int64_t PlayoutBuffer::earliest_frame() const {
+std::int64_t StreamPlayout::earliest_frame() const {
     for (std::int64_t v = p_; v <= h_; v++) {
         const Slot::Kind kind = at(v).kind;
         if (kind == Slot::kSpeech || kind == Slot::kSid) return v;
@@ -310,7 +310,7 @@ std::int64_t PlayoutBuffer::earliest_frame() const {
     return -1;
 }
 
-bool PlayoutBuffer::talkspurt_ahead() const {
+bool StreamPlayout::talkspurt_ahead() const {
     for (std::int64_t v = p_ + 1; v <= h_; v++) {
         const Slot& slot = at(v);
         if (slot.kind == Slot::kEmpty || (slot.kind == Slot::kRun && !slot.silent_run)) continue;
@@ -319,13 +319,13 @@ bool PlayoutBuffer::talkspurt_ahead() const {
     return false;
 }
 
-std::int64_t PlayoutBuffer::arrival_delay_us(std::int64_t v) const {
+std::int64_t StreamPlayout::arrival_delay_us(std::int64_t v) const {
     if (!adaptive_ || transits_.count() < 2) return delay_us_;
     const std::int64_t transit = at(v).arrival_us - v * kFrameUs;
     return std::clamp(transits_.longest() - transit, min_delay_us_, max_delay_us_);
 }
 
-void PlayoutBuffer::stats(BrenvoRtpStats& stats) const {
+void StreamPlayout::stats(BrenvoRtpStats& stats) const {
     stats = counts_;
     intake_.fill(stats);
     stats.delay_ms = static_cast<unsigned>(current_delay_us_ / 1000);

@@ -35,10 +35,13 @@ namespace brenvo::rtp {
 const char* playout_config_problem(const BrenvoRtpPlayoutConfig& config);
 inline bool valid_playout_config(const BrenvoRtpPlayoutConfig& config) { return playout_config_problem(config) == nullptr; }
 
-class PlayoutBuffer {
+// Named apart from brenvo_rtp.hpp's PlayoutBuffer, which wraps a handle to
+// one of these: two classes of one name in one program would share their
+// inline members' symbols, and the linker would keep one set for both.
+class StreamPlayout {
 public:
     // The config is valid; std::bad_alloc when memory runs out.
-    explicit PlayoutBuffer(const BrenvoRtpPlayoutConfig& config);
+    explicit StreamPlayout(const BrenvoRtpPlayoutConfig& config);
 
     int push(const unsigned char* data, std::size_t size, std::int64_t arrival_us);
     int pull(std::int64_t now_us, BrenvoRtpDecision& decision);

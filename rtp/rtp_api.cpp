@@ -13,8 +13,8 @@
 
 using brenvo::HandleRegistry;
 using brenvo::HandleTag;
-using brenvo::rtp::Packetizer;
-using brenvo::rtp::PlayoutBuffer;
+using brenvo::rtp::PacketAssembler;
+using brenvo::rtp::StreamPlayout;
 
 namespace {
 
@@ -22,12 +22,12 @@ struct RtpLibrary;
 
 HandleRegistry& registry() { return HandleRegistry::of<RtpLibrary>(); }
 
-Packetizer* packetizer_of(unsigned long handle) {
-    return registry().find<Packetizer>(handle, HandleTag::kRtpPacketizer);
+PacketAssembler* packetizer_of(unsigned long handle) {
+    return registry().find<PacketAssembler>(handle, HandleTag::kRtpPacketizer);
 }
 
-PlayoutBuffer* playout_of(unsigned long handle) {
-    return registry().find<PlayoutBuffer>(handle, HandleTag::kRtpPlayout);
+StreamPlayout* playout_of(unsigned long handle) {
+    return registry().find<StreamPlayout>(handle, HandleTag::kRtpPlayout);
 }
 
 // The SSRC, first sequence number and first timestamp, given or drawn from
@@ -93,7 +93,7 @@ int Brenvo_rtp_parse(const unsigned char* data, size_t size, int payload_type, B
     return brenvo::rtp::parse_packet(data, size, payload_type, *packet);
 }
 
-// ---- Packetizer ----
+// ---- PacketAssembler ----
 
 void Brenvo_rtp_packetizer_defaults(BrenvoRtpPacketizerConfig* config) {
     if (config == nullptr) return;
@@ -109,7 +109,7 @@ int Brenvo_rtp_init_packetizer(const BrenvoRtpPacketizerConfig* config, unsigned
     std::uint32_t ssrc, timestamp;
     std::uint16_t sequence;
     if (!initial_values(*config, ssrc, sequence, timestamp)) return BRENVO_RTP_ERR_RANDOM;
-    *handle = registry().create<Packetizer>(HandleTag::kRtpPacketizer, *config, ssrc, sequence, timestamp);
+    *handle = registry().create<PacketAssembler>(HandleTag::kRtpPacketizer, *config, ssrc, sequence, timestamp);
     return *handle != 0 ? BRENVO_RTP_OK : BRENVO_RTP_ERR_MEMORY;
 }
 
@@ -119,28 +119,28 @@ int Brenvo_rtp_packetize(unsigned long handle, int kind, const unsigned char* fr
     if (kind != BRENVO_RTP_SPEECH && kind != BRENVO_RTP_SID && kind != BRENVO_RTP_SILENCE)
         return BRENVO_RTP_ERR_ARGUMENT;
     if (kind != BRENVO_RTP_SILENCE && frame == nullptr) return BRENVO_RTP_ERR_ARGUMENT;
-    Packetizer* const packetizer = packetizer_of(handle);
+    PacketAssembler* const packetizer = packetizer_of(handle);
     if (packetizer == nullptr) return BRENVO_RTP_ERR_HANDLE;
     return packetizer->add(kind, frame, packet, capacity, *size);
 }
 
 int Brenvo_rtp_packetizer_flush(unsigned long handle, unsigned char* packet, size_t capacity, size_t* size) {
     if (packet == nullptr || size == nullptr) return BRENVO_RTP_ERR_ARGUMENT;
-    Packetizer* const packetizer = packetizer_of(handle);
+    PacketAssembler* const packetizer = packetizer_of(handle);
     if (packetizer == nullptr) return BRENVO_RTP_ERR_HANDLE;
     return packetizer->flush(packet, capacity, *size);
 }
 
 int Brenvo_rtp_packetizer_info(unsigned long handle, BrenvoRtpPacketizerInfo* info) {
     if (info == nullptr) return BRENVO_RTP_ERR_ARGUMENT;
-    Packetizer* const packetizer = packetizer_of(handle);
+    PacketAssembler* const packetizer = packetizer_of(handle);
     if (packetizer == nullptr) return BRENVO_RTP_ERR_HANDLE;
     *info = packetizer->info();
     return BRENVO_RTP_OK;
 }
 
 int Brenvo_rtp_release_packetizer(unsigned long handle) {
-    return registry().destroy<Packetizer>(handle, HandleTag::kRtpPacketizer) ? BRENVO_RTP_OK : BRENVO_RTP_ERR_HANDLE;
+    return registry().destroy<PacketAssembler>(handle, HandleTag::kRtpPacketizer) ? BRENVO_RTP_OK : BRENVO_RTP_ERR_HANDLE;
 }
 
 // ---- Playout buffer ----
@@ -161,26 +161,26 @@ int Brenvo_rtp_init_playout(const BrenvoRtpPlayoutConfig* config, unsigned long*
     if (config == nullptr || handle == nullptr) return BRENVO_RTP_ERR_ARGUMENT;
     *handle = 0;
     if (!brenvo::rtp::valid_playout_config(*config)) return BRENVO_RTP_ERR_CONFIG;
-    *handle = registry().create<PlayoutBuffer>(HandleTag::kRtpPlayout, *config);
+    *handle = registry().create<StreamPlayout>(HandleTag::kRtpPlayout, *config);
     return *handle != 0 ? BRENVO_RTP_OK : BRENVO_RTP_ERR_MEMORY;
 }
 
 int Brenvo_rtp_playout_push(unsigned long handle, const unsigned char* data, size_t size, int64_t arrival_us) {
     if (data == nullptr && size != 0) return BRENVO_RTP_ERR_ARGUMENT;
-    PlayoutBuffer* const playout = playout_of(handle);
+    StreamPlayout* const playout = playout_of(handle);
     if (playout == nullptr) return BRENVO_RTP_ERR_HANDLE;
     return playout->push(data, size, arrival_us);
 }
 
 int Brenvo_rtp_playout_pull(unsigned long handle, int64_t now_us, BrenvoRtpDecision* decision) {
     if (decision == nullptr) return BRENVO_RTP_ERR_ARGUMENT;
-    PlayoutBuffer* const playout = playout_of(handle);
+    StreamPlayout* const playout = playout_of(handle);
     if (playout == nullptr) return BRENVO_RTP_ERR_HANDLE;
     return playout->pull(now_us, *decision);
 }
 
 int Brenvo_rtp_playout_finish(unsigned long handle) {
-    PlayoutBuffer* const playout = playout_of(handle);
+    StreamPlayout* const playout = playout_of(handle);
     if (playout == nullptr) return BRENVO_RTP_ERR_HANDLE;
     playout->finish();
     return BRENVO_RTP_OK;
@@ -188,14 +188,14 @@ int Brenvo_rtp_playout_finish(unsigned long handle) {
 
 int Brenvo_rtp_playout_stats(unsigned long handle, BrenvoRtpStats* stats) {
     if (stats == nullptr) return BRENVO_RTP_ERR_ARGUMENT;
-    PlayoutBuffer* const playout = playout_of(handle);
+    StreamPlayout* const playout = playout_of(handle);
     if (playout == nullptr) return BRENVO_RTP_ERR_HANDLE;
     playout->stats(*stats);
     return BRENVO_RTP_OK;
 }
 
 int Brenvo_rtp_release_playout(unsigned long handle) {
-    return registry().destroy<PlayoutBuffer>(handle, HandleTag::kRtpPlayout) ? BRENVO_RTP_OK : BRENVO_RTP_ERR_HANDLE;
+    return registry().destroy<StreamPlayout>(handle, HandleTag::kRtpPlayout) ? BRENVO_RTP_OK : BRENVO_RTP_ERR_HANDLE;
 }
 
 }  // extern "C"

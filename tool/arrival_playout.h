@@ -1,16 +1,12 @@
-// RTP into audio as a phone plays it: a playout buffer by arrival, pulled on
-// a clock of 10 ms ticks that starts at the arrival of the stream's first
-// packet (of the payload type, well-formed), each decision rendered through
-// a decoder.
-//
-// Before a packet is pushed, every tick earlier than its arrival is pulled;
-// the tick at T decides the 10 ms from T on with what arrived by T. So the
-// samples depend only on the packets and their arrival times, never on
-// when the caller comes to them: a stream received live and the same
-// stream replayed from a capture with the same times give the same samples,
-// and the same as `brenvo rtp extract --jitter-buffer` makes of the capture.
-// The audio starts at the first packet's arrival, with the silence of the
-// buffer's delay before the first frame plays, as a phone's does.
+// RTP into audio as a phone plays it: the playout clock's decisions (a
+// buffer by arrival on 10 ms ticks from the stream's first packet, see
+// rtp/playout_clock.h) rendered through a decoder, in blocks, to a sink.
+// So the samples depend only on the packets and their arrival times: a
+// stream received live and the same stream replayed from a capture with the
+// same times give the same samples, and the same as `brenvo rtp extract
+// --jitter-buffer` makes of the capture. The audio starts at the first
+// packet's arrival, with the silence of the buffer's delay before the first
+// frame plays, as a phone's does.
 #ifndef BRENVO_TOOL_ARRIVAL_PLAYOUT_H
 #define BRENVO_TOOL_ARRIVAL_PLAYOUT_H
 
@@ -21,6 +17,7 @@
 
 #include "brenvo.hpp"
 #include "brenvo_rtp.hpp"
+#include "playout_clock.h"
 
 namespace brenvo_tool {
 
@@ -43,7 +40,7 @@ public:
     // No more packets: what is buffered plays out.
     void finish();
 
-    brenvo::rtp::Stats stats() const { return buffer_.stats(); }
+    brenvo::rtp::Stats stats() const { return clock_.stats(); }
 
     // The frames of audio put out, by kind.
     struct Played {
@@ -52,21 +49,16 @@ public:
     const Played& played() const { return played_; }
 
     // Whether a packet of the stream has come (the audio has started).
-    bool started() const { return clock_set_; }
+    bool started() const { return clock_.started(); }
 
 private:
-    void pull();   // the next tick
-    void flush();  // the samples held, to the sink
+    void play(const brenvo::rtp::Decision& decision);  // one tick's frame, to the block
+    void flush();                                       // the samples held, to the sink
 
-    brenvo::rtp::PlayoutBuffer buffer_;
-    const int payload_type_;
+    brenvo::rtp::PlayoutClock clock_;
     Sink sink_;
     std::vector<std::int16_t> block_;
     brenvo::Decoder decoder_;
-    bool clock_set_ = false;
-    std::int64_t clock_us_ = 0;  // the next tick
-    std::int64_t last_arrival_us_ = 0;
-    bool ended_ = false;
     Played played_;
 };
 
