@@ -13,7 +13,7 @@ namespace {
 
 // Moves neighbours j-1, j apart symmetrically for j in [first, last], in
 // increasing order (each step sees the previous one's result).
-void expand(G729ACodecBase& op, Word16 buf[], Word16 gap, Word16 first, Word16 last) {
+void expand(Operators& op, Word16 buf[], Word16 gap, Word16 first, Word16 last) {
     for (Word16 j = first; j <= last; j++) {
         const Word16 diff = op.sub(buf[j - 1], buf[j]);
         const Word16 tmp = op.shr(op.add(diff, gap), 1);

@@ -5,12 +5,12 @@
 
 namespace brenvo {
 
-void G729ACodecBase::Set_zero(Word16 x[], Word16 L) {
+void Operators::Set_zero(Word16 x[], Word16 L) {
     for (Word16 i = 0; i < L; i++) x[i] = 0;
 }
 
 // Ascending order matters: callers slide histories down onto themselves.
-void G729ACodecBase::Copy(const Word16 x[], Word16 y[], Word16 L) {
+void Operators::Copy(const Word16 x[], Word16 y[], Word16 L) {
     if (L <= 0) return;
     const uintptr_t from = reinterpret_cast<uintptr_t>(x), to = reinterpret_cast<uintptr_t>(y);
     if (to > from && to < from + sizeof(Word16) * static_cast<size_t>(L)) {

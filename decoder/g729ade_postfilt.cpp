@@ -4,7 +4,7 @@
 
 #include "G729ADecoder.h"
 #include "kernels.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "rare_path.h"
 
 namespace brenvo {

@@ -4,7 +4,7 @@
 
 #include "decoder_post.h"
 #include "mac_chain.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "post_filter.h"
 
 namespace brenvo {
@@ -14,7 +14,7 @@ constexpr Word16 AGC_FAC = 29491;  // 0.9 Q15
 }  // namespace
 
 Word16 agc_scale_reference(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (int i = 0; i < n; i++) {
         gain = op.mult(gain, AGC_FAC);
         gain = op.add(gain, g0);

@@ -2,14 +2,14 @@
 #include "agc_gain.h"
 #include "decoder_loop.h"
 #include "decoder_post.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "post_filter.h"
 
 namespace brenvo {
 
 Word16 agc_reference(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow) {
     constexpr Word16 AGC_FAC1 = 3276;  // 0.1 Q15
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, exp;
     Word16 gain_in, gain_out, g0;
     Word32 s;

@@ -2,14 +2,14 @@
 #include "autocorr.h"
 
 #include "mac_chain.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "rare_path.h"
 
 namespace brenvo {
 
 // r[0..M] of the windowed 240 samples, normalised, in split form.
 void autocorr_reference(const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 y[L_WINDOW];
     Word32 sum;
     Word16 i, norm;

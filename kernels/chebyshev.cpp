@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
@@ -17,7 +17,7 @@ constexpr Word16 NC_POL = M / 2;  // order of the reduced sum/difference polynom
 // towards -1; cheb(ip, j, x) is the series of f1 (ip 0) or f2 (ip 1) at x,
 // which is grid[j] for j >= 0. Its last operator, a sub, writes the flag.
 template <typename Cheb>
-void root_search(OperatorContext& op, Cheb cheb, Word16 lsp[], const Word16 old_lsp[]) {
+void root_search(Operators& op, Cheb cheb, Word16 lsp[], const Word16 old_lsp[]) {
     Word16 i, j, nf, ip;
     Word16 xlow, ylow, xhigh, yhigh, xmid, ymid, xint;
     Word16 x, y, sign, exp;
@@ -184,7 +184,7 @@ Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[]
 // final_shift the step to Q30.
 Word16 chebyshev_reference(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
                            Word32& overflow) {
-    OperatorContext e(overflow);
+    Operators e(overflow);
     Word16 b0_h, b0_l, b1_h, b1_l;
     Word16 b2_h = one_hi;
     Word16 b2_l = 0;
@@ -289,7 +289,7 @@ Word16 chebyshev_unchecked(Word16 x, const Word16* f, Word16 n, const ChebyshevS
 
 void lsp_roots_reference(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
                          const Word16* old_lsp, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     root_search(
         op,
         [&](int ip, int, Word16 x) {

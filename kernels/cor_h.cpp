@@ -1,7 +1,7 @@
 // Portable versions of the correlation matrix of the impulse response.
 #include <array>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "subframe_search.h"
 
 namespace brenvo {
@@ -49,7 +49,7 @@ void walk_chains(const Word16* h, Word16* rr, Mac mac, Upper upper) {
 // rr elements are extract_h of sum_{m=0}^{39-max(i,j)} h[m] h[m+|i-j|], summed
 // in increasing m, after h is scaled.
 void cor_h_reference(const Word16* H, Word16* rr, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, k;
     Word16 h[L_SUBFR];
     Word32 cor;

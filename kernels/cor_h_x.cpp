@@ -1,5 +1,5 @@
 // Portable versions of the backward-filtered target.
-#include "operator_context.h"
+#include "operators.h"
 #include "subframe_search.h"
 
 namespace brenvo {
@@ -7,7 +7,7 @@ namespace brenvo {
 // D[i] = sum_{j>=i} X[j] h[j-i], scaled so the largest magnitude has about
 // 13 bits. The last sub() writes the flag: it always ends at 0.
 void cor_h_x_reference(const Word16* h, const Word16* X, Word16* D, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, j;
     Word32 s, max, L_temp;
     Word32 y32[L_SUBFR];

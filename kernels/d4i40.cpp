@@ -1,5 +1,5 @@
 // Portable versions of the algebraic codebook search.
-#include "operator_context.h"
+#include "operators.h"
 #include "subframe_search_codebook.h"
 
 namespace brenvo {
@@ -13,7 +13,7 @@ using codebook::BlockView;
 // so of equal ratios the earlier one stays.
 Word16 d4i40_17_fast_reference(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y,
                                 Word16* sign, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, j, k, ix, iy, ps, sq, alp, sq2, alp_16, psk, alpk, s, q3, index;
     Word16 ip[4];
     Word16 sign_dn[L_SUBFR], sign_dn_inv[L_SUBFR];

@@ -4,7 +4,7 @@
 
 #include "decoder_loop.h"
 #include "decoder_params.h"
-#include "operator_context.h"
+#include "G729ACodecBase.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -14,20 +14,27 @@ namespace {
 // The operators from the index to the pitch gain (Q14), and to the
 // correction factor's sum L_gbk12 (Q13) and its half (Q12), shared by the
 // reference and the table.
-Word16 pitch_gain(OperatorContext& op, Word16 index) {
+Word16 pitch_gain(Operators& op, Word16 index) {
     return op.add(gbk1[imap1[op.shr(index, 4)]][0], gbk2[imap2[index & 15]][0]);
 }
 
-Word16 code_factor(OperatorContext& op, Word16 index, Word32& L_gbk12) {
+Word16 code_factor(Operators& op, Word16 index, Word32& L_gbk12) {
     L_gbk12 = op.L_add(op.L_deposit_l(gbk1[imap1[op.shr(index, 4)]][1]), op.L_deposit_l(gbk2[imap2[index & 15]][1]));
     return op.extract_l(op.L_shr(L_gbk12, 1));
 }
 
 }  // namespace
 
+namespace {
+// The codec's toolkit on a flag of its own (the reference calls its routines).
+struct Toolkit final : G729ACodecBase {
+    explicit Toolkit(Word32 overflow) { overflow_flag = overflow; }
+};
+}  // namespace
+
 void dec_gain_reference(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
                         Word16* gain_cod, Word32& overflow) {
-    OperatorContext op(overflow);
+    Toolkit op(overflow);
     Word16 tmp, gcode0, exp_gcode0;
     Word32 L_gbk12, L_acc;
 
@@ -50,7 +57,7 @@ const GainIndexEntry* gain_index_entries() {
     struct Table {
         GainIndexEntry entries[kGainIndices];
         Table() {
-            OperatorContext op(0);
+            Toolkit op(0);
             for (int i = 0; i < kGainIndices; i++) {
                 const Word16 index = static_cast<Word16>(i);
                 Word32 L_gbk12;

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "decoder_loop.h"
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
 void decod_acelp_reference(Word16 sign, Word16 index, Word16* cod, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, j;
     Word16 pos[4];
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "decoder_post.h"
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
 void build_excitation_reference(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code,
                                 Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (Word16 i = 0; i < L_SUBFR; i++) {
         Word32 L_temp = op.L_mult(exc[i], gain_pit);
         L_temp = op.L_mac(L_temp, code[i], gain_code);

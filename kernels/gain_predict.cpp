@@ -5,14 +5,14 @@
 #include "agc_gain.h"
 #include "decoder_params.h"
 #include "mac_chain.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
 
 void gain_predict_reference(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
                             Word16* exp_gcode0, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 exp, frac;
     Word32 L_tmp = mac_chain_reference(0, code, code, L_subfr, op.overflow_flag);
 

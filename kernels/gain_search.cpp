@@ -1,5 +1,5 @@
 // Portable versions of the gain quantizer's search over its pre-selected rows.
-#include "operator_context.h"
+#include "operators.h"
 #include "rare_path.h"
 #include "subframe_search.h"
 #include "tab_ld8a.h"
@@ -29,7 +29,7 @@ void note_tamed_pairs_skipped() { BRENVO_RARE_PATH(TamedGainPairSkipped); }
 // Strict comparison: of equal distances the first pair in search order stays.
 void gain_search_reference(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                            Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, j, tmp;
     Word16 g_pitch, g2_pitch, g_code, g2_code, g_pit_cod;
     Word32 L_tmp, L_dist_min, L_temp, L_acc;

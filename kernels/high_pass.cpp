@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "shared_filters.h"
 
 namespace brenvo {
@@ -12,7 +12,7 @@ namespace {
 
 // One sample with the codec's operators.
 Word16 high_pass_exact(Word16 input, const Word16* b, const Word16* a, Word16 state_shift, Word16 output_shift,
-                       HighPassMemory& mem, OperatorContext& op) {
+                       HighPassMemory& mem, Operators& op) {
     const Word16 x2 = mem.x1;
     mem.x1 = mem.x0;
     mem.x0 = input;
@@ -46,7 +46,7 @@ inline void split(int64_t yh, Word16& hi, Word16& lo) {
 
 void high_pass_reference(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                          int output_shift, HighPassMemory& mem, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (int i = 0; i < lg; i++)
         signal[i] = high_pass_exact(signal[i], b, a, static_cast<Word16>(state_shift),
                                     static_cast<Word16>(output_shift), mem, op);
@@ -146,7 +146,7 @@ void high_pass_block_shifts(Word16* signal, int n, const Word16* in, const int32
             }
             if (i == n) break;
         }
-        OperatorContext op(flag);
+        Operators op(flag);
         signal[i] = high_pass_exact(in[i + 2], b, a, static_cast<Word16>(SS), static_cast<Word16>(K - SS - 1), mem, op);
         flag = op.overflow_flag;
         i++;

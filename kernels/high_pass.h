@@ -24,11 +24,12 @@
 #include <cstring>
 
 #include "g729a_types.h"
+#include "kernels.h"
 #include "shared_filters.h"
 
 namespace brenvo {
 
-struct HighPassMemory;
+
 
 void high_pass_reference(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
                          int output_shift, HighPassMemory& mem, Word32& overflow);

@@ -2,13 +2,13 @@
 // current LSP vector (subframe 1 from their mean, each halved before the sum).
 #include "decoder_params.h"
 #include "decoder_post.h"
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
 void int_qlpc_reference(const Word16* lsp_old, const Word16* lsp_new, Word16* Az, Word32& overflow) {
     Word16 lsp[M];
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (Word16 i = 0; i < M; i++) lsp[i] = op.add(op.shr(lsp_new[i], 1), op.shr(lsp_old[i], 1));
     overflow = op.overflow_flag;
     lsp_az_reference(lsp, Az, overflow);

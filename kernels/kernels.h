@@ -26,7 +26,12 @@
 
 namespace brenvo {
 
-struct HighPassMemory;
+// Memory of a second-order high-pass section: the outputs y[n-1], y[n-2] in
+// split form (31 significant bits) and the inputs x[n-1], x[n-2].
+struct HighPassMemory {
+    Word16 y2_hi = 0, y2_lo = 0, y1_hi = 0, y1_lo = 0, x0 = 0, x1 = 0;
+};
+
 struct ChebyshevScale;  // chebyshev.h
 
 // From lowest; the instruction-set levels of one architecture build on each other.

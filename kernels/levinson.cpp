@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "levinson_plain.h"
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
@@ -16,7 +16,7 @@ using levinson_plain::Split;
 // Order-10 recursion in split form. Coefficients are kept in Q27 (Ah/Al) so
 // that |a| up to 16 fits; alpha is the normalised prediction-error energy.
 bool levinson_reference(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, j;
     Word16 hi, lo;
     Word16 Kh, Kl;
@@ -108,7 +108,7 @@ bool levinson_scalar(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, 
 }
 
 void lag_window_reference(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (int i = 1; i <= m; i++) {
         const Word32 x = op.Mpy_32(r_h[i], r_l[i], w_h[i - 1], w_l[i - 1]);
         op.L_Extract(x, &r_h[i], &r_l[i]);

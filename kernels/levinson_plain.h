@@ -12,7 +12,7 @@
 
 #include "g729a_types.h"
 #include "levinson.h"
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 namespace levinson_plain {

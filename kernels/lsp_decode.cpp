@@ -6,15 +6,22 @@
 
 #include "decoder_params.h"
 #include "lsp_quantizer.h"
-#include "operator_context.h"
+#include "G729ACodecBase.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
 
+namespace {
+// The codec's toolkit on a flag of its own (the reference calls its routines).
+struct Toolkit final : G729ACodecBase {
+    explicit Toolkit(Word32 overflow) { overflow_flag = overflow; }
+};
+}  // namespace
+
 void lsp_decode_reference(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
                           Word16* lsp, Word32& overflow) {
-    OperatorContext op(overflow);
+    Toolkit op(overflow);
     op.Lsp_get_quant(lspcb1, lspcb2, code0, code1, code2, fg[mode], freq_prev, lsf, fg_sum[mode]);
     op.Lsf_lsp2(lsf, lsp, M);
     overflow = op.overflow_flag;

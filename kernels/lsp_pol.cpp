@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "decoder_post.h"
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
 void lsp_pol_reference(const Word16* lsp, Word32* f, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 hi, lo;
 
     f[0] = op.L_mult(4096, 2048);     // 1.0
@@ -77,7 +77,7 @@ namespace {
 
 // F1(z) (1 + z^-1) and F2(z) (1 - z^-1), then their half sum and half
 // difference rounded to Q12, with the operators.
-void lsp_az_combine_reference(Word32* f1, Word32* f2, Word16* a, OperatorContext& op) {
+void lsp_az_combine_reference(Word32* f1, Word32* f2, Word16* a, Operators& op) {
     for (Word16 i = 5; i > 0; i--) {
         f1[i] = op.L_add(f1[i], f1[i - 1]);
         f2[i] = op.L_sub(f2[i], f2[i - 1]);
@@ -95,7 +95,7 @@ void lsp_az_reference(const Word16* lsp, Word16* a, Word32& overflow) {
     Word32 f1[6], f2[6];
     lsp_pol_reference(&lsp[0], f1, overflow);
     lsp_pol_reference(&lsp[1], f2, overflow);
-    OperatorContext op(overflow);
+    Operators op(overflow);
     lsp_az_combine_reference(f1, f2, a, op);
     overflow = op.overflow_flag;
 }
@@ -113,7 +113,7 @@ void lsp_az_scalar(const Word16* lsp, Word16* a, Word32& overflow) {
     for (int i = 0; i < 6; i++)
         spread |= (static_cast<uint32_t>(f1[i]) + (1u << 29)) | (static_cast<uint32_t>(f2[i]) + (1u << 29));
     if (spread >= (1u << 30)) {
-        OperatorContext op(overflow);
+        Operators op(overflow);
         lsp_az_combine_reference(f1, f2, a, op);
         overflow = op.overflow_flag;
         return;

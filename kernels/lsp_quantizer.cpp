@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "shared_filters.h"
 #include "tab_ld8a.h"
 
@@ -13,7 +13,7 @@ namespace brenvo {
 // LSP (Q15) to LSF (Q13). The table index runs down once over the whole
 // vector and is never reset between coefficients.
 void lsp_lsf_reference(const Word16* lsp, Word16* lsf, int m, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 ind = 63;
     for (Word16 i = static_cast<Word16>(m - 1); i >= 0; i--) {
         while (op.sub(table2[ind], lsp[i]) < 0) {
@@ -31,7 +31,7 @@ void lsp_lsf_reference(const Word16* lsp, Word16* lsf, int m, Word32& overflow) 
 // The codevector that, with the current memory, would produce lsp.
 void lsp_prev_extract_reference(const Word16* lsp, Word16* lsp_ele, const Word16 (*predictor)[M],
                                 const Word16 (*freq_prev)[M], const Word16* inverse_sum, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (Word16 j = 0; j < M; j++) {
         Word32 L_temp = op.L_deposit_h(lsp[j]);
         for (Word16 k = 0; k < MA_NP; k++) L_temp = op.L_msu(L_temp, freq_prev[k][j], predictor[k][j]);
@@ -81,7 +81,7 @@ void lsp_prev_extract_scalar(const Word16* lsp, Word16* lsp_ele, const Word16 (*
 // lsp = sum * lsp_ele + the predictor's weighted past codevectors (Q13).
 void lsp_prev_compose_reference(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],
                                 const Word16 (*freq_prev)[M], const Word16* sum, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (Word16 j = 0; j < M; j++) {
         Word32 L_acc = op.L_mult(lsp_ele[j], sum[j]);
         for (Word16 k = 0; k < MA_NP; k++) L_acc = op.L_mac(L_acc, freq_prev[k][j], predictor[k][j]);

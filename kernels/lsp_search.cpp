@@ -1,7 +1,7 @@
 // Portable versions of the LSP quantizer's codebook searches.
 #include "lsp_search.h"
 
-#include "operator_context.h"
+#include "operators.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -9,7 +9,7 @@ namespace brenvo {
 namespace {
 
 // Distance of one first-stage row in the reference's operators.
-Word32 pre_select_distance(OperatorContext& op, const Word16* rbuf, const Word16* row) {
+Word32 pre_select_distance(Operators& op, const Word16* rbuf, const Word16* row) {
     Word32 L_tmp = 0;
     for (Word16 j = 0; j < M; j++) {
         const Word16 tmp = op.sub(rbuf[j], row[j]);
@@ -21,7 +21,7 @@ Word32 pre_select_distance(OperatorContext& op, const Word16* rbuf, const Word16
 // The first row of the smallest distance(row), rows 0..rows-1, by the
 // reference's strict comparison against a start value of MAX_32.
 template <typename Distance>
-Word16 nearest_row(OperatorContext& op, Word16 rows, Distance distance) {
+Word16 nearest_row(Operators& op, Word16 rows, Distance distance) {
     Word32 L_dmin = MAX_32;
     Word16 index = 0;
     for (Word16 i = 0; i < rows; i++) {
@@ -36,7 +36,7 @@ Word16 nearest_row(OperatorContext& op, Word16 rows, Distance distance) {
 
 // Weighted distance of one second-stage row over coefficients lo..hi-1, buf
 // being the target minus the first-stage row, in the reference's operators.
-Word32 select_half_distance(OperatorContext& e, const Word16* buf, const Word16* wegt, const Word16* row, int lo,
+Word32 select_half_distance(Operators& e, const Word16* buf, const Word16* wegt, const Word16* row, int lo,
                             int hi) {
     Word32 L_dist = 0;
     for (Word16 j = static_cast<Word16>(lo); j < hi; j++) {
@@ -78,7 +78,7 @@ const Book& shared_or_filled(const Word16 (*cb)[M], const Word16 (*codec)[M], Bo
 }  // namespace
 
 Word16 lsp_pre_select_reference(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     const Word16 cand = nearest_row(op, NC0, [&](Word16 i) { return pre_select_distance(op, rbuf, cb1[i]); });
     overflow = op.overflow_flag;
     return cand;
@@ -86,7 +86,7 @@ Word16 lsp_pre_select_reference(const Word16* rbuf, const Word16 (*cb1)[M], Word
 
 Word16 lsp_select_half_reference(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
                                  int lo, int hi, Word32& overflow) {
-    OperatorContext e(overflow);
+    Operators e(overflow);
     Word16 buf[M];
     for (Word16 j = static_cast<Word16>(lo); j < hi; j++) buf[j] = e.sub(rbuf[j], row[j]);
 
@@ -131,7 +131,7 @@ const LspHalfBook& lsp_half_book(const Word16 (*cb2)[M], LspHalfBook& scratch) {
 // comparison of two non-negative distances cannot saturate.
 Word32 lsp_select_half_flag(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M], int lo,
                             int hi) {
-    OperatorContext e(0);
+    Operators e(0);
     Word16 buf[M];
     for (Word16 j = static_cast<Word16>(lo); j < hi; j++) buf[j] = e.sub(rbuf[j], row[j]);
     select_half_distance(e, buf, wegt, cb2[NC1 - 1], lo, hi);
@@ -168,7 +168,7 @@ const LspPairBook& lsp_pair_book(const Word16 (*cb1)[M], LspPairBook& scratch) {
 }
 
 Word32 lsp_pre_select_flag(const Word16* rbuf, const Word16 (*cb1)[M]) {
-    OperatorContext op(0);
+    Operators op(0);
     pre_select_distance(op, rbuf, cb1[NC0 - 1]);
     return op.overflow_flag;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
@@ -18,7 +18,7 @@ constexpr Word16 CONST12 = 19661;  // 1.2 in Q14
 // Weights 1 + 10*d^2 (Q11) where neighbouring LSFs are close (d <= 0), 1 elsewhere;
 // the middle two get 1.2 times more; then all are normalised by one shift.
 void lsp_weights_reference(const Word16* flsp, Word16* wegt, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, tmp, sft;
     Word16 buf[M];
     Word32 L_acc;
@@ -92,7 +92,7 @@ void lsp_weights_scalar(const Word16* flsp, Word16* wegt, Word32& overflow) {
 // Weighted distortion of a mode's codevector, with the mode's fg_sum applied.
 void lsp_tdist_reference(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
                          const Word16* fgm_sum, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     *L_tdist = 0;
     for (Word16 j = 0; j < M; j++) {
         Word16 tmp = op.sub(buf[j], rbuf[j]);

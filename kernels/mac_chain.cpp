@@ -1,12 +1,12 @@
 // Portable versions of the multiply-accumulate chain.
 #include "mac_chain.h"
 
-#include "operator_context.h"
+#include "operators.h"
 
 namespace brenvo {
 
 Word32 mac_chain_reference(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (int i = 0; i < n; i++) acc = op.L_mac(acc, x[i], y[i]);
     overflow = op.overflow_flag;
     return acc;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "mac_chain.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "post_filter.h"
 #include "rare_path.h"
 
@@ -28,7 +28,7 @@ const Word16* quarter_scaled(const Word16* signal, int t0_max, Word16 (&quarter)
 PitchPostSearch pit_pst_search_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, Word32& overflow) {
     Word16 quarter[kQuarterLength];
     const Word16* scal_sig = quarter_scaled(signal, t0_max, quarter);
-    OperatorContext op(overflow);
+    Operators op(overflow);
     PitchPostSearch found;
     // Strict comparison: of equal correlations the shortest delay stays.
     found.cor_max = MIN_32;
@@ -50,7 +50,7 @@ PitchPostSearch pit_pst_search_reference(const Word16* signal, Word16 t0_min, Wo
 
 bool pit_pst_gains(const PitchPostSearch& found, const Word16* signal, Word16* signal_pst, Word16& g0, Word16& gain,
                    Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word32 cor_max = found.cor_max;
     if (cor_max < 0) cor_max = 0;
 
@@ -147,7 +147,7 @@ void pit_pst_filt_reference(const Word16* signal, Word16 t0_min, Word16 t0_max, 
                             Word32& overflow) {
     const auto weigh = [](const Word16* x, const Word16* delayed, Word16 g0, Word16 gain, Word16* out,
                           Word32& flag) {
-        OperatorContext op(flag);  // the flag in a register
+        Operators op(flag);  // the flag in a register
         for (int i = 0; i < L_SUBFR; i++) {
             // The delayed product first, as it always was.
             const Word16 d = op.mult(gain, delayed[i]);

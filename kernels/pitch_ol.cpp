@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "rare_path.h"
 
 namespace brenvo {
@@ -15,7 +15,7 @@ constexpr int OL_BUF = PIT_MAX + L_FRAME;  // largest pit_max + L_frame accepted
 constexpr int OL_HALF = (PIT_MAX + 1 + L_FRAME) / 2;  // samples of each parity in the fast search
 
 // Section maximum times 1/sqrt(energy at its delay).
-Word16 normalised(OperatorContext& op, Word32 max, Word32 ener) {
+Word16 normalised(Operators& op, Word32 max, Word32 ener) {
     Word16 max_h, max_l, ener_h, ener_l;
     ener = op.Inv_sqrt(ener);
     op.L_Extract(max, &max_h, &max_l);
@@ -25,7 +25,7 @@ Word16 normalised(OperatorContext& op, Word32 max, Word32 ener) {
 
 // The delay of the three sections' normalised maxima. Its last operator, a
 // sub, writes the flag.
-Word16 decide(OperatorContext& op, Word16 T1, Word16 max1, Word16 T2, Word16 max2, Word16 T3, Word16 max3) {
+Word16 decide(Operators& op, Word16 T1, Word16 max1, Word16 T2, Word16 max2, Word16 T3, Word16 max3) {
     Word16 i, j;
 
     // Favour a shorter delay whose multiple is the longer one.
@@ -105,7 +105,7 @@ void correlations_scalar(const Word16* x, const Word16* y, int n, int count, Wor
 // signal[-pit_max .. L_frame-1] is read; the result lies in 20..143.
 // Every correlation and energy takes every second sample only.
 Word16 pitch_ol_reference(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 scal_buf[OL_BUF];
     Word16* scal_sig = scal_buf + pit_max;  // indexed like signal
     Word16 i, T1, T2, T3, max1, max2, max3;
@@ -273,7 +273,7 @@ Word16 pitch_ol_with(const OlKernels& isa, const Word16* signal, Word16 pit_max,
         isa.correlations(x, lagged(d), kTerms, 1, &c);
         return 2 * c;
     };
-    OperatorContext op(overflow);
+    Operators op(overflow);
     // The energy chain at the best delay starts at 1 and only grows.
     auto normalise = [&](Word32 m, Word16 T) {
         const int64_t e = 1 + 2 * isa.energy(lagged(T), kTerms);

@@ -1,12 +1,12 @@
 // Portable versions of the closed-loop pitch search's integer delay.
-#include "operator_context.h"
+#include "operators.h"
 #include "subframe_search.h"
 
 namespace brenvo {
 
 // Strict comparison: of equal correlations the smaller delay stays.
 Word16 pitch_search_reference(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 t, t0;
     Word32 max, corr;
 

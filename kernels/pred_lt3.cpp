@@ -1,7 +1,7 @@
 // Portable versions of the fractional-delay interpolation.
 #include "pred_lt3.h"
 
-#include "operator_context.h"
+#include "operators.h"
 #include "shared_filters.h"
 #include "tab_ld8a.h"
 
@@ -10,7 +10,7 @@ namespace brenvo {
 namespace {
 
 // The reference loop from output first on; x0 and frac as set up by the reference.
-void pred_lt_3_exact(Word16* exc, const Word16* x0, Word16 frac, int first, int L_subfr, OperatorContext& op) {
+void pred_lt_3_exact(Word16* exc, const Word16* x0, Word16 frac, int first, int L_subfr, Operators& op) {
     x0 += first;
     for (int j = first; j < L_subfr; j++) {
         const Word16* x1 = x0++;
@@ -30,7 +30,7 @@ void pred_lt_3_exact(Word16* exc, const Word16* x0, Word16 frac, int first, int 
 }  // namespace
 
 void pred_lt_3_reference(Word16* exc, int T0, int frac_in, int L_subfr, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     const Word16* x0 = &exc[-T0];
 
     Word16 frac = op.negate(static_cast<Word16>(frac_in));
@@ -88,7 +88,7 @@ void pred_lt_3_finish(Word16* exc, PredLt3Setup& s, int first, int L_subfr, Word
     }
     s.largest = largest;
     if (j < L_subfr) {
-        OperatorContext op(f);
+        Operators op(f);
         pred_lt_3_exact(exc, x0, s.phase, j, L_subfr, op);
         f = op.overflow_flag;
     }

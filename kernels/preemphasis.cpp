@@ -1,13 +1,13 @@
 // The post-filter's tilt compensation: a first-order FIR in place.
 #include <cstdint>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "post_filter.h"
 
 namespace brenvo {
 
 void preemphasis_reference(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow) {
-    OperatorContext op(overflow);  // the flag in a register
+    Operators op(overflow);  // the flag in a register
     for (int i = n - 1; i > 0; i--) {  // descending: x[i-1] is still the input
         x[i] = op.sub(x[i], op.mult(g, x[i - 1]));
     }

@@ -1,13 +1,13 @@
 // Portable versions of the LP inverse filter.
 #include "residu.h"
 
-#include "operator_context.h"
+#include "operators.h"
 #include "shared_filters.h"
 
 namespace brenvo {
 
 void residu_reference(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     for (int i = 0; i < lg; i++) {
         Word32 s = op.L_mult(x[i], a[0]);
         for (int j = 1; j <= M; j++) s = op.L_mac(s, a[j], x[i - j]);

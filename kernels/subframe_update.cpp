@@ -1,5 +1,5 @@
 // Portable versions of the subframe loop's vector updates.
-#include "operator_context.h"
+#include "operators.h"
 #include "subframe_search.h"
 
 namespace brenvo {
@@ -24,7 +24,7 @@ Word16 saturated16(int32_t v, bool& out) {
 }  // namespace
 
 void pitch_removed_reference(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, temp;
     for (i = 0; i < L_SUBFR; i++) {
         const Word32 L_temp = op.L_mult(y1[i], gain_pit);
@@ -43,7 +43,7 @@ void pitch_removed_scalar(const Word16* xn, const Word16* y1, Word16 gain_pit, W
 
 void filter_memory_reference(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
                              Word16* mem_w0, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 i, j, k, temp;
     for (i = L_SUBFR - M, j = 0; i < L_SUBFR; i++, j++) {
         Word32 L_temp = op.L_mult(y1[i], gain_pit);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "operator_context.h"
+#include "operators.h"
 #include "shared_filters.h"
 
 namespace brenvo {
@@ -12,7 +12,7 @@ namespace {
 
 // Outputs first..lg-1 into w[M + i] with the codec's operators; w[0..M-1]
 // is the memory and w[M..M+first-1] the outputs already made.
-void syn_filt_exact(const Word16* a, const Word16* x, Word16* w, int first, int lg, OperatorContext& op) {
+void syn_filt_exact(const Word16* a, const Word16* x, Word16* w, int first, int lg, Operators& op) {
     Word16* yy = w + M + first;
     for (int i = first; i < lg; i++) {
         Word32 s = op.L_mult(x[i], a[0]);
@@ -34,7 +34,7 @@ void syn_filt_reference(const Word16* a, const Word16* x, Word16* y, int lg, Wor
                         Word32& overflow) {
     SynFiltBuffer w;
     std::memcpy(w.values, mem, sizeof(Word16) * M);
-    OperatorContext op(overflow);
+    Operators op(overflow);
     syn_filt_exact(a, x, w.values, 0, lg, op);
     overflow = op.overflow_flag;
     copy_out(w.values, y, lg, mem, update);
@@ -69,7 +69,7 @@ int syn_filt_fast_tail(const Word16* a, const Word16* x, SynFiltBuffer& w, int d
 void syn_filt_finish(const Word16* a, const Word16* x, SynFiltBuffer& w, int done, int lg, Word32& flag,
                      Word16* y, Word16* mem, int update) {
     if (done < lg) {
-        OperatorContext op(flag);
+        Operators op(flag);
         syn_filt_exact(a, x, w.values, done, lg, op);
         flag = op.overflow_flag;
     }

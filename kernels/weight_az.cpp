@@ -2,13 +2,13 @@
 #include <cstdint>
 
 #include "gamma_powers.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "post_filter.h"
 
 namespace brenvo {
 
 void weight_az_reference(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow) {
-    OperatorContext op(overflow);
+    Operators op(overflow);
     Word16 fac = gamma;
     ap[0] = a[0];
     for (int i = 1; i < m; i++) {

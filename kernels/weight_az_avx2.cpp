@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gamma_powers.h"
-#include "operator_context.h"
+#include "operators.h"
 #include "post_filter.h"
 
 namespace brenvo {
