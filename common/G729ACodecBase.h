@@ -6,6 +6,7 @@
 #ifndef BRENVO_G729A_CODEC_BASE_H
 #define BRENVO_G729A_CODEC_BASE_H
 
+#include "dsp.h"
 #include "kernels.h"
 #include "operators.h"
 
@@ -21,7 +22,7 @@ public:
     // ---- Concealment's random numbers (util.cpp) ----
     Word16 Random();
 
-    // ---- Filters and fractional-delay interpolation (kernel calls, inline below; Weight_Az in filter.cpp) ----
+    // ---- Filters and fractional-delay interpolation (filter.cpp; the first four inline below) ----
     void Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg);
     void Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
                   Word16 update);
@@ -76,13 +77,14 @@ protected:
 
 namespace brenvo {
 
-// The filters below are kernels (kernels/); the calls are inline, so that a
-// caller reaches the kernel in one indirect call, with no frame between.
+// The filters below are stated in filter.cpp and run through the DSP layer's
+// filters family; the calls are inline, so that a caller reaches the
+// chosen version in one indirect call, with no frame between.
 
 // y[i] = residual of x through A(z) (a in Q12); x[-10..-1] must be valid and
 // y must not overlap x[-10..lg-1].
 inline void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg) {
-    kernels().residu(a, x, y, lg, overflow_flag);
+    dsp().filters.residu(a, x, y, lg, overflow_flag);
 }
 
 // y = x through 1/A(z) from mem (oldest first). mem is read completely before
@@ -90,7 +92,7 @@ inline void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[
 // overflow_flag is only ever set here, so callers can clear it and test after.
 inline void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
                                      Word16 update) {
-    kernels().syn_filt(a, x, y, lg, mem, update, overflow_flag);
+    dsp().filters.syn_filt(a, x, y, lg, mem, update, overflow_flag);
 }
 
 // Adaptive-codebook vector: the past excitation read T0 + frac/3 samples
@@ -98,7 +100,7 @@ inline void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 
 // stored before the next is computed: for delays shorter than the subframe
 // the call reads its own output, which repeats the excitation periodically.
 inline void G729ACodecBase::Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word16 L_subfr) {
-    kernels().pred_lt_3(exc, T0, frac, L_subfr, overflow_flag);
+    dsp().filters.pred_lt_3(exc, T0, frac, L_subfr, overflow_flag);
 }
 
 // The second-order pole-zero section behind the encoder's input and the
@@ -109,7 +111,7 @@ inline void G729ACodecBase::Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word
 // output_shift, so a saturation there never feeds back.
 inline void G729ACodecBase::High_pass(Word16 signal[], Word16 lg, const Word16 b[3], const Word16 a[3],
                                       Word16 state_shift, Word16 output_shift, HighPassMemory& mem) {
-    kernels().high_pass(signal, lg, b, a, state_shift, output_shift, mem, overflow_flag);
+    dsp().filters.high_pass(signal, lg, b, a, state_shift, output_shift, mem, overflow_flag);
 }
 
 }  // namespace brenvo

@@ -14,19 +14,6 @@ namespace brenvo {
 
 namespace detail {
 
-inline int count_leading_zeros(UWord32 x) {  // x != 0
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_clz(x);
-#else
-    int n = 0;
-    while (!(x & 0x80000000u)) {
-        x <<= 1;
-        ++n;
-    }
-    return n;
-#endif
-}
-
 // Prints the invalid-division message and ends the process with a failure status.
 [[noreturn]] void div_s_failure(Word16 var1, Word16 var2);
 

@@ -1,15 +1,12 @@
 // Chooses the kernels once per process: the table starts with the portable
 // versions and each level the CPU has (and BRENVO_KERNEL_LEVEL allows)
 // overwrites the entries it has faster versions of.
-#include <cstdlib>
-#include <cstring>
-
 #include "autocorr.h"
 #include "chebyshev.h"
 #include "decoder_loop.h"
 #include "decoder_params.h"
 #include "decoder_post.h"
-#include "high_pass.h"
+#include "dsp.h"
 #include "kernels.h"
 #include "levinson.h"
 #include "lsp_quantizer.h"
@@ -18,101 +15,24 @@
 #include "mac_chain.h"
 #include "pitch_ol.h"
 #include "post_filter.h"
-#include "pred_lt3.h"
-#include "residu.h"
 #include "subframe_search.h"
-#include "syn_filt.h"
 
 namespace brenvo {
 
 namespace {
 
-// The levels of this architecture, lowest first. The build defines which
-// instruction-set files it compiled.
-#if defined(BRENVO_KERNELS_X86)
-constexpr KernelLevel kChain[] = {KernelLevel::reference, KernelLevel::scalar, KernelLevel::sse2,
-                                  KernelLevel::sse41, KernelLevel::avx2};
-#elif defined(BRENVO_KERNELS_NEON)
-constexpr KernelLevel kChain[] = {KernelLevel::reference, KernelLevel::scalar, KernelLevel::neon};
-#else
-constexpr KernelLevel kChain[] = {KernelLevel::reference, KernelLevel::scalar};
-#endif
-constexpr int kChainLength = static_cast<int>(sizeof kChain / sizeof kChain[0]);
-
-// Position in kChain, -1 for a level of another architecture.
-int rank(KernelLevel level) {
-    for (int i = 0; i < kChainLength; i++)
-        if (kChain[i] == level) return i;
-    return -1;
-}
-
-[[maybe_unused]] bool at_least(KernelLevel level, KernelLevel floor) { return rank(floor) >= 0 && rank(level) >= rank(floor); }
-
-bool cpu_has(KernelLevel level) {
-    switch (level) {
-#if defined(BRENVO_KERNELS_X86)
-    case KernelLevel::sse2:
-        return __builtin_cpu_supports("sse2");
-    case KernelLevel::sse41:
-        return __builtin_cpu_supports("sse4.1");
-    case KernelLevel::avx2:
-        return __builtin_cpu_supports("avx2");
-#endif
-    default:
-        return true;  // portable levels; NEON is part of every aarch64 CPU
-    }
-}
-
-KernelLevel best_level() {
-#if defined(BRENVO_KERNELS_X86)
-    __builtin_cpu_init();
-#endif
-    KernelLevel best = KernelLevel::reference;
-    for (KernelLevel level : kChain) {
-        if (!cpu_has(level)) break;
-        best = level;
-    }
-    return best;
-}
-
-struct Choice {
-    KernelLevel level;
-    KernelTable table;
-};
-
 // Made on first use; the initialisation of a local static is thread-safe.
-const Choice& choice() {
-    static const Choice chosen = [] {
-        const KernelLevel level = choose_kernel_level(std::getenv("BRENVO_KERNEL_LEVEL"), best_level());
-        return Choice{level, kernel_table(level)};
-    }();
-    return chosen;
+const KernelTable& chosen_table() {
+    static const KernelTable table = kernel_table(kernel_level());
+    return table;
 }
 
 }  // namespace
-
-const char* kernel_level_name(KernelLevel level) {
-    static const char* const names[] = {"reference", "scalar", "sse2", "sse41", "avx2", "neon"};
-    return names[static_cast<int>(level)];
-}
-
-bool kernel_level_supported(KernelLevel level) { return rank(level) >= 0 && rank(level) <= rank(best_level()); }
-
-KernelLevel choose_kernel_level(const char* request, KernelLevel best) {
-    if (request == nullptr || request[0] == '\0') return best;
-    for (KernelLevel level : kChain)
-        if (std::strcmp(request, kernel_level_name(level)) == 0) return rank(level) < rank(best) ? level : best;
-    return KernelLevel::reference;
-}
 
 KernelTable kernel_table(KernelLevel level) {
     KernelTable t;
     t.mac_chain = mac_chain_reference;
     // ---- decoder and shared filters ----
-    t.syn_filt = syn_filt_reference;
-    t.residu = residu_reference;
-    t.pred_lt_3 = pred_lt_3_reference;
-    t.high_pass = high_pass_reference;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_reference;
     t.lsp_select_half = lsp_select_half_reference;
@@ -143,7 +63,6 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder post-processing, round four ----
     t.pit_pst_filt = pit_pst_filt_reference;
     t.agc_energy = agc_energy_reference;
-    t.weight_az = weight_az_reference;
     t.preemphasis = preemphasis_reference;
     t.tilt_correlations = tilt_correlations_reference;
     // ---- encoder, round six ----
@@ -165,10 +84,6 @@ KernelTable kernel_table(KernelLevel level) {
 
     t.mac_chain = mac_chain_scalar;
     // ---- decoder and shared filters ----
-    t.syn_filt = syn_filt_scalar;
-    t.residu = residu_scalar;
-    t.pred_lt_3 = pred_lt_3_scalar;
-    t.high_pass = high_pass_scalar;
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_scalar;
     t.lsp_select_half = lsp_select_half_scalar;
@@ -199,7 +114,6 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder post-processing, round four ----
     t.pit_pst_filt = pit_pst_filt_scalar;
     t.agc_energy = agc_energy_scalar;
-    t.weight_az = weight_az_scalar;
     t.preemphasis = preemphasis_scalar;
     t.tilt_correlations = tilt_correlations_scalar;
     // ---- encoder, round six ----
@@ -217,14 +131,10 @@ KernelTable kernel_table(KernelLevel level) {
     t.weight_az_pair = weight_az_pair_scalar;
     t.decod_acelp = decod_acelp_scalar;
     t.dec_gain = dec_gain_scalar;
-#if defined(BRENVO_KERNELS_X86)
+#if defined(BRENVO_DSP_X86)
     if (at_least(level, KernelLevel::sse2)) {
         t.mac_chain = mac_chain_sse2;
         // ---- decoder and shared filters ----
-        t.syn_filt = syn_filt_sse2;
-        t.residu = residu_sse2;
-        t.pred_lt_3 = pred_lt_3_sse2;
-        t.high_pass = high_pass_sse2;
     }
     if (at_least(level, KernelLevel::avx2)) {
         t.mac_chain = mac_chain_avx2;
@@ -241,9 +151,6 @@ KernelTable kernel_table(KernelLevel level) {
         t.gain_search = gain_search_avx2;
         t.pitch_removed = pitch_removed_avx2;
         // ---- shared filters, round three ----
-        t.syn_filt = syn_filt_avx2;
-        t.pred_lt_3 = pred_lt_3_avx2;
-        t.residu = residu_avx2;
         // ---- LP analysis and conversions, round four ----
         t.autocorr = autocorr_avx2;
         // ---- encoder subframe search, round four ----
@@ -260,8 +167,6 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- encoder, round five ----
         t.levinson = levinson_avx2;
         // ---- decoder and shared filters, round six ----
-        t.high_pass = high_pass_avx2;
-        t.weight_az = weight_az_avx2;
         // ---- decoder parameters, round seven ----
         t.int_qlpc = int_qlpc_avx2;
         t.gain_predict = gain_predict_avx2;
@@ -271,7 +176,7 @@ KernelTable kernel_table(KernelLevel level) {
         t.weight_az_pair = weight_az_pair_avx2;
         t.dec_gain = dec_gain_avx2;
     }
-#elif defined(BRENVO_KERNELS_NEON)
+#elif defined(BRENVO_DSP_ARM)
     if (at_least(level, KernelLevel::neon)) {
         t.mac_chain = mac_chain_neon;
         // ---- encoder frame analysis ----
@@ -287,13 +192,11 @@ namespace kernel_choice {
 std::atomic<const KernelTable*> chosen{nullptr};
 
 const KernelTable& choose() {
-    const KernelTable& table = choice().table;
+    const KernelTable& table = chosen_table();
     chosen.store(&table, std::memory_order_release);
     return table;
 }
 
 }  // namespace kernel_choice
-
-KernelLevel kernel_level() { return choice().level; }
 
 }  // namespace brenvo

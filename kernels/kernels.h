@@ -23,43 +23,18 @@
 #include <atomic>
 
 #include "g729a_types.h"
+#include "level.h"
 
 namespace brenvo {
 
-// Memory of a second-order high-pass section: the outputs y[n-1], y[n-2] in
-// split form (31 significant bits) and the inputs x[n-1], x[n-2].
-struct HighPassMemory {
-    Word16 y2_hi = 0, y2_lo = 0, y1_hi = 0, y1_lo = 0, x0 = 0, x1 = 0;
-};
-
 struct ChebyshevScale;  // chebyshev.h
 
-// From lowest; the instruction-set levels of one architecture build on each other.
-enum class KernelLevel { reference, scalar, sse2, sse41, avx2, neon };
 
 struct KernelTable {
     // acc after the chain acc = L_mac(acc, x[i], y[i]) for i = 0..n-1. Sets
     // overflow to 1 when a step saturates and leaves it alone otherwise.
     Word32 (*mac_chain)(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow);
 
-    // ---- decoder and shared filters ----
-    // The codec's Syn_filt: y[0..lg-1] = x through 1/A(z) (a: 11 Q12 values)
-    // from mem (10 values, oldest first); mem = the last 10 outputs when
-    // update != 0. lg <= 90; y may be x and mem may lie in the same array.
-    // Only ever sets overflow, like the operators it runs.
-    void (*syn_filt)(const Word16* a, const Word16* x, Word16* y, int lg, Word16* mem, int update,
-                     Word32& overflow);
-    // The codec's Residu: y[0..lg-1] = x through A(z) (a: 11 Q12 values),
-    // x[-10..-1] readable, y apart from x[-10..lg-1]. Only ever sets overflow.
-    void (*residu)(const Word16* a, const Word16* x, Word16* y, int lg, Word32& overflow);
-    // The codec's Pred_lt_3: exc[0..L_subfr-1] = the past excitation read
-    // T0 + frac/3 back (frac -1..1), ascending, so short delays read the
-    // call's own outputs. overflow as its operators leave it.
-    void (*pred_lt_3)(Word16* exc, int T0, int frac, int L_subfr, Word32& overflow);
-    // The codec's High_pass: lg samples in place through the section b/a
-    // (3 values each) from mem, which it updates. overflow as its operators leave it.
-    void (*high_pass)(Word16* signal, int lg, const Word16* b, const Word16* a, int state_shift,
-                      int output_shift, HighPassMemory& mem, Word32& overflow);
     // ---- encoder frame analysis ----
     // First stage of the LSP quantizer: the index of the row of cb1 (NC0 rows)
     // nearest to rbuf, the first of equal ones; the flag as the search's
@@ -151,8 +126,6 @@ struct KernelTable {
     // agc's energy: the chain of L_mac from 0 over x[i] >> 2, i = 0..n-1,
     // a subframe (40 values) at a time (kernels/decoder_post.h).
     Word32 (*agc_energy)(const Word16* x, int n, Word32& overflow);
-    // The codec's Weight_Az: ap[i] = a[i] gamma^i (rounded powers), i = 0..m.
-    void (*weight_az)(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
     // The post-filter's tilt compensation: x[i] -= g x[i-1] (Q15) in place
     // for i = n-1 down to 0 (n >= 1), x[-1] being mem.
     void (*preemphasis)(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
@@ -231,21 +204,8 @@ inline const KernelTable& kernels() {
     return kernel_choice::choose();
 }
 
-// Level of kernels().
-KernelLevel kernel_level();
-
-// "reference", "scalar", "sse2", "sse41", "avx2" or "neon".
-const char* kernel_level_name(KernelLevel level);
-
-// True when this build and this CPU can run the level.
-bool kernel_level_supported(KernelLevel level);
-
 // The table of a supported level (tests compare the levels with each other).
 KernelTable kernel_table(KernelLevel level);
-
-// The level that BRENVO_KERNEL_LEVEL = request gives (request may be null)
-// when best is the highest level this CPU supports.
-KernelLevel choose_kernel_level(const char* request, KernelLevel best);
 
 }  // namespace brenvo
 

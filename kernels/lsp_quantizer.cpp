@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "operators.h"
-#include "shared_filters.h"
+#include "plain_arith.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
@@ -99,8 +99,8 @@ namespace {
 
 bool compose_bounded(const Word16 (*predictor)[M], const Word16* sum) {
     for (int j = 0; j < M; j++) {
-        int32_t total = magnitude(sum[j]);
-        for (int k = 0; k < MA_NP; k++) total += magnitude(predictor[k][j]);
+        int32_t total = detail::magnitude(sum[j]);
+        for (int k = 0; k < MA_NP; k++) total += detail::magnitude(predictor[k][j]);
         if (total > MAX_16) return false;
     }
     return true;

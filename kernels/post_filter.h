@@ -26,11 +26,6 @@ Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overfl
 // ---- Build_excitation, AVX2 (the portable ones in decoder_post.h) ----
 void build_excitation_avx2(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
 
-// ---- Weight_Az: ap[i] = a[i] gamma^i, i = 0..m ----
-void weight_az_reference(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
-void weight_az_scalar(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
-void weight_az_avx2(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
-
 // ---- the tilt compensation x[i] -= g x[i-1], descending, x[-1] = mem ----
 void preemphasis_reference(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
 void preemphasis_scalar(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);

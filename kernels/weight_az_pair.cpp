@@ -1,7 +1,7 @@
 // Weight_Az of one filter by two factors in one call (the post-filter's
 // numerator and denominator).
 #include "decoder_loop.h"
-#include "post_filter.h"
+#include "filters.h"
 
 namespace brenvo {
 

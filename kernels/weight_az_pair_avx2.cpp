@@ -3,7 +3,7 @@
 #include <immintrin.h>
 
 #include "decoder_loop.h"
-#include "gamma_powers.h"
+#include "filters.h"
 
 namespace brenvo {
 

@@ -20,7 +20,7 @@ namespace brenvo_test {
 inline std::vector<brenvo::KernelLevel> fast_levels() {
     std::vector<brenvo::KernelLevel> levels;
     for (brenvo::KernelLevel level : {brenvo::KernelLevel::scalar, brenvo::KernelLevel::sse2,
-                                      brenvo::KernelLevel::sse41, brenvo::KernelLevel::avx2,
+                                      brenvo::KernelLevel::avx2,
                                       brenvo::KernelLevel::neon})
         if (brenvo::kernel_level_supported(level)) levels.push_back(level);
     return levels;

@@ -164,25 +164,6 @@ TEST(AgcEnergy, LengthsLevelsAndSaturationMatchReference) {
     expect_agc_energy_matches("-32768 everywhere", std::vector<Word16>(40, -32768));
 }
 
-void expect_weight_az_matches(const std::string& what, const std::vector<Word16>& a, Word16 gamma) {
-    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
-        std::vector<Word16> ap(11);
-        t.weight_az(a.data(), gamma, 10, ap.data(), flag);
-        return ap;
-    });
-}
-
-// The codec's factors and the extremes: -32768 is the one gamma whose powers
-// can saturate (the reference), full-scale coefficients test the rounding.
-TEST(WeightAz, GammasAndCoefficientsMatchReference) {
-    std::mt19937 rng(61);
-    for (Word16 gamma : {0, 1, -1, 18022, 22938, 24576, 32767, -32767, -32768}) {
-        const std::string tag = "gamma " + std::to_string(gamma);
-        for (int amplitude : {4096, 32768}) expect_weight_az_matches(tag + ", random", random_words(rng, 11, amplitude), gamma);
-        for (Word16 v : {-32768, 32767}) expect_weight_az_matches(tag + ", all " + std::to_string(v), std::vector<Word16>(11, v), gamma);
-    }
-}
-
 void expect_preemphasis_matches(const std::string& what, const std::vector<Word16>& x, Word16 g, Word16 mem) {
     brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
         std::vector<Word16> out = x;

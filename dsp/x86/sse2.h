@@ -1,7 +1,7 @@
-// SSE2 helpers of the decoder's and the shared filters' kernels, for their
-// instruction-set files only (internal linkage).
-#ifndef BRENVO_SHARED_FILTERS_SSE2_H
-#define BRENVO_SHARED_FILTERS_SSE2_H
+// SSE2 helpers of the DSP layer's SSE2 files (internal linkage, like every
+// helper an instruction-set file includes).
+#ifndef BRENVO_DSP_X86_SSE2_H
+#define BRENVO_DSP_X86_SSE2_H
 
 #include <emmintrin.h>
 

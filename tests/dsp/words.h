@@ -1,6 +1,6 @@
-// Inputs for the filter kernels' tests: random and full-scale vectors.
-#ifndef BRENVO_TEST_FILTER_CASES_H
-#define BRENVO_TEST_FILTER_CASES_H
+// Inputs for the DSP tests: random and patterned 16-bit vectors.
+#ifndef BRENVO_TEST_DSP_WORDS_H
+#define BRENVO_TEST_DSP_WORDS_H
 
 #include <random>
 #include <vector>
@@ -9,10 +9,11 @@
 
 namespace brenvo_test {
 
-// n values uniform in [-amplitude, amplitude - 1] (amplitude 32768: every 16-bit value).
-inline std::vector<brenvo::Word16> random_samples(std::mt19937& rng, int n, int amplitude) {
-    std::uniform_int_distribution<int> sample(-amplitude, amplitude - 1);
-    std::vector<brenvo::Word16> v(static_cast<size_t>(n));
+// n values uniform in -amplitude..amplitude-1 (amplitude 32768: every
+// 16-bit value; 0 for amplitude 0).
+inline std::vector<brenvo::Word16> random_words(std::mt19937& rng, int n, int amplitude) {
+    std::uniform_int_distribution<int> sample(-amplitude, amplitude > 0 ? amplitude - 1 : 0);
+    std::vector<brenvo::Word16> v(static_cast<size_t>(n > 0 ? n : 0));
     for (brenvo::Word16& x : v) x = static_cast<brenvo::Word16>(sample(rng));
     return v;
 }

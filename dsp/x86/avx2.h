@@ -1,14 +1,14 @@
-// AVX2 helpers of the shared filters' kernels, for their instruction-set
-// files only (internal linkage).
-#ifndef BRENVO_SHARED_FILTERS_AVX2_H
-#define BRENVO_SHARED_FILTERS_AVX2_H
+// AVX2 helpers of the DSP layer's AVX2 files (internal linkage, like every
+// helper an instruction-set file includes).
+#ifndef BRENVO_DSP_X86_AVX2_H
+#define BRENVO_DSP_X86_AVX2_H
 
 #include <immintrin.h>
 
 #include <cstdint>
 
 #include "g729a_types.h"
-#include "shared_filters.h"
+#include "plain_arith.h"
 
 namespace brenvo {
 
@@ -25,7 +25,7 @@ static inline int32_t largest_magnitude_avx2(const Word16* x, int n) {
         top = _mm_max_epu16(_mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x))),
                             _mm_abs_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + n - 8))));
     } else {
-        return largest_magnitude(x, n);
+        return detail::largest_magnitude(x, n);
     }
     // The largest unsigned value is the smallest of its complement.
     const __m128i ones = _mm_set1_epi32(-1);
