@@ -37,6 +37,7 @@ const Choice& choice() {
             const DspTables reference = dsp_tables(KernelLevel::reference);
             dsp_check::set_checked_level(kernel_level_name(level));
             check_filters(c.tables.filters, reference.filters);
+            check_excitation(c.tables.excitation, reference.excitation);
         }
 #endif
         return c;
@@ -49,6 +50,7 @@ const Choice& choice() {
 DspTables dsp_tables(KernelLevel level) {
     DspTables t;
     init_filters(t.filters, level);
+    init_excitation(t.excitation, level);
     return t;
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "excitation.h"
 #include "filters.h"
 #include "level.h"
 
@@ -20,6 +21,7 @@ namespace brenvo {
 // Every family's table at one level.
 struct DspTables {
     FilterKernels filters;
+    ExcitationKernels excitation;
 };
 
 // The tables of a supported level (tests and benchmarks compare the levels).

@@ -9,11 +9,6 @@
 
 namespace brenvo {
 
-// ---- Build_excitation: exc = round(2 (gain_pit exc + gain_code code) << 1), 40 values ----
-void build_excitation_reference(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code,
-                                Word32& overflow);
-void build_excitation_scalar(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
-
 // ---- agc's scaling: gain smoothed by 0.9 toward g0, sig scaled by it (Q12); returns the last gain ----
 Word16 agc_scale_reference(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
 Word16 agc_scale_scalar(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);

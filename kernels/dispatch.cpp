@@ -45,14 +45,11 @@ KernelTable kernel_table(KernelLevel level) {
     t.d4i40_17_fast = d4i40_17_fast_reference;
     t.pitch_search = pitch_search_reference;
     t.gain_search = gain_search_reference;
-    t.pitch_removed = pitch_removed_reference;
-    t.filter_memory = filter_memory_reference;
     // ---- encoder frame analysis, round three ----
     t.levinson = levinson_reference;
     t.lsp_lsf = lsp_lsf_reference;
     t.lsp_prev_extract = lsp_prev_extract_reference;
     // ---- decoder post-processing, round three ----
-    t.build_excitation = build_excitation_reference;
     t.agc_scale = agc_scale_reference;
     t.lsp_pol = lsp_pol_reference;
     // ---- LP analysis and conversions, round four ----
@@ -96,14 +93,11 @@ KernelTable kernel_table(KernelLevel level) {
     t.d4i40_17_fast = d4i40_17_fast_scalar;
     t.pitch_search = pitch_search_scalar;
     t.gain_search = gain_search_scalar;
-    t.pitch_removed = pitch_removed_scalar;
-    t.filter_memory = filter_memory_scalar;
     // ---- encoder frame analysis, round three ----
     t.levinson = levinson_scalar;
     t.lsp_lsf = lsp_lsf_scalar;
     t.lsp_prev_extract = lsp_prev_extract_scalar;
     // ---- decoder post-processing, round three ----
-    t.build_excitation = build_excitation_scalar;
     t.agc_scale = agc_scale_scalar;
     t.lsp_pol = lsp_pol_scalar;
     // ---- LP analysis and conversions, round four ----
@@ -149,18 +143,15 @@ KernelTable kernel_table(KernelLevel level) {
         t.d4i40_17_fast = d4i40_17_fast_avx2;
         t.pitch_search = pitch_search_avx2;
         t.gain_search = gain_search_avx2;
-        t.pitch_removed = pitch_removed_avx2;
         // ---- shared filters, round three ----
         // ---- LP analysis and conversions, round four ----
         t.autocorr = autocorr_avx2;
         // ---- encoder subframe search, round four ----
         t.gain_correlations = gain_correlations_avx2;
-        t.filter_memory = filter_memory_avx2;
         // ---- decoder post-processing, round four ----
         t.pit_pst_filt = pit_pst_filt_avx2;
         t.agc_energy = agc_energy_avx2;
         t.agc_scale = agc_scale_avx2;
-        t.build_excitation = build_excitation_avx2;
         t.preemphasis = preemphasis_avx2;
         // ---- decoder and shared LP conversions, round five ----
         t.tilt_correlations = tilt_correlations_avx2;

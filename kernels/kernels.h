@@ -72,11 +72,6 @@ struct KernelTable {
     Word16 (*pitch_search)(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
     Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
                             Word32& overflow);
-    // Coder_ld8a's codebook target xn2: xn less the scaled filtered adaptive vector.
-    void (*pitch_removed)(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
-    // Coder_ld8a's memory for the next target: the last 10 samples of the error.
-    void (*filter_memory)(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
-                          Word16* mem_w0, Word32& overflow);
     // Qua_gain's search of the gain codebook's pre-selected rows.
     void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
@@ -96,8 +91,6 @@ struct KernelTable {
     // ---- decoder post-processing, round three ----
     // Each leaves overflow as the codec routine of the same name leaves its
     // object's flag (kernels/decoder_post.h).
-    // Build_excitation: exc[0..39] = gain_pit (Q14) exc + gain_code (Q1) code (Q13), back to Q0.
-    void (*build_excitation)(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
     // agc's scaling: per sample gain = 0.9 gain + g0, sig[i] scaled by gain (Q12); returns the last gain.
     Word16 (*agc_scale)(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
     // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].

@@ -23,9 +23,6 @@ Word32 agc_energy_scalar(const Word16* x, int n, Word32& overflow);
 Word32 agc_energy_avx2(const Word16* x, int n, Word32& overflow);
 Word16 agc_scale_avx2(Word16* sig, int n, Word16 gain, Word16 g0, Word32& overflow);
 
-// ---- Build_excitation, AVX2 (the portable ones in decoder_post.h) ----
-void build_excitation_avx2(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code, Word32& overflow);
-
 // ---- the tilt compensation x[i] -= g x[i-1], descending, x[-1] = mem ----
 void preemphasis_reference(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);
 void preemphasis_scalar(Word16* x, Word16 g, int n, Word16 mem, Word32& overflow);

@@ -72,18 +72,6 @@ void gain_search_avx2(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0
 // several at once (defined in portable code).
 void note_tamed_pairs_skipped();
 
-// ---- The subframe loop's updates ----
-// xn2[i] = sub(xn[i], extract_h(L_shl(L_mult(y1[i], gain_pit), 1))), i < 40.
-void pitch_removed_reference(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
-void pitch_removed_scalar(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
-void pitch_removed_avx2(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow);
-// mem_w0[j] = xn[i] - (gain_pit y1[i] + gain_code y2[i]) for i = 30..39,
-// j = i - 30, each term scaled as the encoder does.
-void filter_memory_reference(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
-                             Word16* mem_w0, Word32& overflow);
-void filter_memory_scalar(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
-                          Word16* mem_w0, Word32& overflow);
-
 // ---- encoder subframe search, round four ----
 // The gain correlations: sums[k] = the chain acc[k] + L_mac(x[i], y[k][i]),
 // i < 40, for k < count (2: G_pitch, 3: Corr_xy2), one chain after the other; overflow as they
@@ -94,10 +82,6 @@ void gain_correlations_scalar(const Word16* x, const Word16* const* y, const Wor
                               Word32& overflow);
 void gain_correlations_avx2(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
                             Word32& overflow);
-// filter_memory's avx2 version (the others above).
-void filter_memory_avx2(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
-                        Word16* mem_w0, Word32& overflow);
-
 namespace acelp {
 
 // rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the

@@ -15,54 +15,6 @@ using brenvo_test::random_words;
 
 namespace {
 
-void expect_excitation_matches(const std::string& what, const std::vector<Word16>& exc,
-                               const std::vector<Word16>& code, Word16 gain_pit, Word16 gain_code) {
-    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
-        std::vector<Word16> out = exc;
-        t.build_excitation(out.data(), code.data(), gain_pit, gain_code, flag);
-        return out;
-    });
-}
-
-// Loud inputs fail the bound and take the reference; quiet ones the fast path.
-TEST(BuildExcitation, RandomVectorsAndGainsMatchReference) {
-    std::mt19937 rng(31);
-    for (int amplitude : {1, 300, 8192, 32768})
-        for (Word16 gain_pit : {0, 4096, 16384, 19661, 32767, -32768})
-            for (Word16 gain_code : {0, 1, 2000, 32767, -32768})
-                expect_excitation_matches("amplitude " + std::to_string(amplitude) + ", gains " +
-                                              std::to_string(gain_pit) + " " + std::to_string(gain_code),
-                                          random_words(rng, 40, amplitude), random_words(rng, 40, amplitude),
-                                          gain_pit, gain_code);
-}
-
-// The bound's edge on both sides (t = 2^29 - 8192 = 24576 * 21845 is the
-// first value refused, and the first whose rounding saturates), -32768 *
-// -32768 in either product, sums that saturate each step.
-TEST(BuildExcitation, BoundEdgesAndSaturationMatchReference) {
-    const std::vector<Word16> zero(40, 0), max(40, 32767), min(40, -32768);
-    const std::vector<Word16> at_bound(40, 24576);
-    std::vector<Word16> last_min(40, 0);
-    last_min[39] = -32768;
-    const struct {
-        const char* name;
-        std::vector<Word16> exc, code;
-        Word16 gain_pit, gain_code;
-    } cases[] = {
-        {"just inside the bound", at_bound, zero, 21844, 0},
-        {"at the bound", at_bound, zero, 21845, 0},
-        {"at the bound, from the code", zero, at_bound, 0, 21845},
-        {"-32768 * -32768 in the pitch product", last_min, zero, -32768, 0},
-        {"-32768 * -32768 in the code product", zero, last_min, 0, -32768},
-        {"-32768 * -32768 offset by the code product", min, min, -32768, 32767},
-        {"sum saturates", max, max, 32767, 32767},
-        {"sum saturates negative", min, max, 32767, -32768},
-        {"shift saturates only", max, zero, 16384, 0},
-        {"round saturates only", max, zero, 8192, 0},
-    };
-    for (const auto& c : cases) expect_excitation_matches(c.name, c.exc, c.code, c.gain_pit, c.gain_code);
-}
-
 void expect_agc_matches(const std::string& what, const std::vector<Word16>& sig, Word16 gain, Word16 g0) {
     brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
         std::vector<Word16> out = sig;
