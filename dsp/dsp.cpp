@@ -38,6 +38,7 @@ const Choice& choice() {
             dsp_check::set_checked_level(kernel_level_name(level));
             check_filters(c.tables.filters, reference.filters);
             check_excitation(c.tables.excitation, reference.excitation);
+            check_lpc(c.tables.lpc, reference.lpc);
         }
 #endif
         return c;
@@ -51,6 +52,7 @@ DspTables dsp_tables(KernelLevel level) {
     DspTables t;
     init_filters(t.filters, level);
     init_excitation(t.excitation, level);
+    init_lpc(t.lpc, level);
     return t;
 }
 

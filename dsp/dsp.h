@@ -15,6 +15,7 @@
 #include "excitation.h"
 #include "filters.h"
 #include "level.h"
+#include "lpc.h"
 
 namespace brenvo {
 
@@ -22,6 +23,7 @@ namespace brenvo {
 struct DspTables {
     FilterKernels filters;
     ExcitationKernels excitation;
+    LpcKernels lpc;
 };
 
 // The tables of a supported level (tests and benchmarks compare the levels).

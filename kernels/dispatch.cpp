@@ -1,14 +1,11 @@
 // Chooses the kernels once per process: the table starts with the portable
 // versions and each level the CPU has (and BRENVO_KERNEL_LEVEL allows)
 // overwrites the entries it has faster versions of.
-#include "autocorr.h"
-#include "chebyshev.h"
 #include "decoder_loop.h"
 #include "decoder_params.h"
 #include "decoder_post.h"
 #include "dsp.h"
 #include "kernels.h"
-#include "levinson.h"
 #include "lsp_quantizer.h"
 #include "lsp_search.h"
 #include "lsp_weights.h"
@@ -37,8 +34,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pre_select = lsp_pre_select_reference;
     t.lsp_select_half = lsp_select_half_reference;
     t.pitch_ol = pitch_ol_reference;
-    t.chebyshev = chebyshev_reference;
-    t.lsp_roots = lsp_roots_reference;
     // ---- encoder subframe search ----
     t.cor_h = cor_h_reference;
     t.cor_h_x = cor_h_x_reference;
@@ -46,15 +41,12 @@ KernelTable kernel_table(KernelLevel level) {
     t.pitch_search = pitch_search_reference;
     t.gain_search = gain_search_reference;
     // ---- encoder frame analysis, round three ----
-    t.levinson = levinson_reference;
     t.lsp_lsf = lsp_lsf_reference;
     t.lsp_prev_extract = lsp_prev_extract_reference;
     // ---- decoder post-processing, round three ----
     t.agc_scale = agc_scale_reference;
     t.lsp_pol = lsp_pol_reference;
     // ---- LP analysis and conversions, round four ----
-    t.autocorr = autocorr_reference;
-    t.lag_window = lag_window_reference;
     // ---- encoder subframe search, round four ----
     t.gain_correlations = gain_correlations_reference;
     // ---- decoder post-processing, round four ----
@@ -85,8 +77,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pre_select = lsp_pre_select_scalar;
     t.lsp_select_half = lsp_select_half_scalar;
     t.pitch_ol = pitch_ol_scalar;
-    t.chebyshev = chebyshev_scalar;
-    t.lsp_roots = lsp_roots_scalar;
     // ---- encoder subframe search ----
     t.cor_h = cor_h_scalar;
     t.cor_h_x = cor_h_x_scalar;
@@ -94,15 +84,12 @@ KernelTable kernel_table(KernelLevel level) {
     t.pitch_search = pitch_search_scalar;
     t.gain_search = gain_search_scalar;
     // ---- encoder frame analysis, round three ----
-    t.levinson = levinson_scalar;
     t.lsp_lsf = lsp_lsf_scalar;
     t.lsp_prev_extract = lsp_prev_extract_scalar;
     // ---- decoder post-processing, round three ----
     t.agc_scale = agc_scale_scalar;
     t.lsp_pol = lsp_pol_scalar;
     // ---- LP analysis and conversions, round four ----
-    t.autocorr = autocorr_scalar;
-    t.lag_window = lag_window_scalar;
     // ---- encoder subframe search, round four ----
     t.gain_correlations = gain_correlations_scalar;
     // ---- decoder post-processing, round four ----
@@ -135,7 +122,6 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- encoder frame analysis ----
         t.lsp_pre_select = lsp_pre_select_avx2;
         t.lsp_select_half = lsp_select_half_avx2;
-        t.lsp_roots = lsp_roots_avx2;
         t.pitch_ol = pitch_ol_avx2;
         // ---- encoder subframe search ----
         t.cor_h = cor_h_avx2;
@@ -145,7 +131,6 @@ KernelTable kernel_table(KernelLevel level) {
         t.gain_search = gain_search_avx2;
         // ---- shared filters, round three ----
         // ---- LP analysis and conversions, round four ----
-        t.autocorr = autocorr_avx2;
         // ---- encoder subframe search, round four ----
         t.gain_correlations = gain_correlations_avx2;
         // ---- decoder post-processing, round four ----
@@ -156,7 +141,6 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- decoder and shared LP conversions, round five ----
         t.tilt_correlations = tilt_correlations_avx2;
         // ---- encoder, round five ----
-        t.levinson = levinson_avx2;
         // ---- decoder and shared filters, round six ----
         // ---- decoder parameters, round seven ----
         t.int_qlpc = int_qlpc_avx2;

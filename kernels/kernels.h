@@ -27,7 +27,6 @@
 
 namespace brenvo {
 
-struct ChebyshevScale;  // chebyshev.h
 
 
 struct KernelTable {
@@ -49,14 +48,6 @@ struct KernelTable {
     // the delays searched reach that far back; L_frame at most 80); the flag as
     // the search's operators leave it.
     Word16 (*pitch_ol)(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow);
-    // The Chebyshev series of f[1..n] at x (Q15) for the LSP root search, the
-    // recursion's constants one_hi, two_x and final_shift given (Q14 result).
-    Word16 (*chebyshev)(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
-                        Word32& overflow);
-    // The LSP root search on the reduced polynomials f1, f2 (f[1..5]) in the
-    // given scale: 10 roots into lsp, or old_lsp whole if fewer are found.
-    void (*lsp_roots)(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
-                      const Word16* old_lsp, Word32& overflow);
     // ---- encoder subframe search ----
     // Each leaves overflow as the encoder routine of the same name leaves its
     // object's flag (kernels/subframe_search.h).
@@ -76,11 +67,6 @@ struct KernelTable {
     void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
     // ---- encoder frame analysis, round three ----
-    // Levinson's recursion on the autocorrelations Rh/Rl[0..10] (split form,
-    // R[0] normalised): A[0..10] (Q12) and true, or false at the first
-    // unstable step with A untouched; rc[0..] holds the reflection
-    // coefficients (Q15) up to that step. The flag as its operators leave it.
-    bool (*levinson)(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow);
     // The codec's Lsp_lsf2: m LSPs (Q15, descending cosines) to LSFs (Q13).
     void (*lsp_lsf)(const Word16* lsp, Word16* lsf, int m, Word32& overflow);
     // The codec's Lsp_prev_extract: the MA prediction error of lsp from the
@@ -96,12 +82,6 @@ struct KernelTable {
     // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ..., lsp[8].
     void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
     // ---- LP analysis and conversions, round four ----
-    // The codec's Autocorr: r[0..M] of x[0..L_WINDOW-1] times window (Q15,
-    // mult_r), normalised by r[0]'s shift, in split form; on an energy that
-    // saturates the windowed samples are divided by 4 until it does not.
-    void (*autocorr)(const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32& overflow);
-    // The codec's Lag_window: r[1..m] = Mpy_32(r[i], w[i-1]), all in split form.
-    void (*lag_window)(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow);
     // ---- encoder subframe search, round four ----
     // The chains of G_pitch and Corr_xy2, which share one operand x:
     // sums[k] = acc[k] + L_mac over i < 40 of x[i] y[k][i], k < count (1..3),

@@ -1,25 +1,85 @@
+// The LP analysis family: every level against the reference, on speech-like
+// and extreme frames, correlations and polynomials.
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "G729AEncoder.h"
 #include "level_check.h"
 #include "tab_ld8a.h"
+#include "words.h"
 
+using brenvo::DspTables;
 using brenvo::KernelLevel;
-using brenvo::KernelTable;
+using brenvo::L_WINDOW;
 using brenvo::M;
+using brenvo::MAX_16;
 using brenvo::MIN_16;
 using brenvo::MP1;
 using brenvo::Word16;
 using brenvo::Word32;
 
-namespace {
+namespace autocorr_tests {
+struct Frame {
+    std::string name;
+    std::vector<Word16> x;
+    std::vector<Word16> window = std::vector<Word16>(brenvo::hamwindow, brenvo::hamwindow + L_WINDOW);
+};
 
+void expect_autocorr_matches_reference(const Frame& f) {
+    brenvo_test::expect_levels_match_reference(f.name, [&](const DspTables& t, Word32& flag) {
+        std::vector<Word16> r_h(MP1, -7), r_l(MP1, -7);
+        t.lpc.autocorr(f.x.data(), f.window.data(), r_h.data(), r_l.data(), flag);
+        return std::make_pair(r_h, r_l);
+    });
+}
+
+// x starting with head, zeros after; the window -32768 makes the windowed
+// frame -x (32767 for -32768, mult_r's one saturation), so the energy is exact.
+Frame negated(std::string name, const std::vector<Word16>& head) {
+    Frame f{std::move(name), std::vector<Word16>(L_WINDOW, 0), std::vector<Word16>(L_WINDOW, MIN_16)};
+    std::copy(head.begin(), head.end(), f.x.begin());
+    return f;
+}
+
+TEST(AutocorrKernel, RandomFramesOfEveryLoudness) {
+    std::mt19937 rng(9);
+    // Amplitudes from quiet through loud speech to full scale, where the
+    // energy saturates once or more and the windowed samples are scaled down.
+    for (int amplitude : {0, 1, 40, 700, 3000, 6000, 12000, 32768})
+        for (int trial = 0; trial < 4; trial++)
+            expect_autocorr_matches_reference(
+                {"amplitude " + std::to_string(amplitude), brenvo_test::random_words(rng, L_WINDOW, amplitude)});
+}
+
+TEST(AutocorrKernel, FullScaleAndTheEnergyBound) {
+    // sum x^2 = 2^30 - 1: the energy chain 1 + 2 sum y^2 ends at MAX_32
+    // exactly; with large lags of either sign right up to it.
+    const std::vector<Word16> at_bound = {16384, 16384, 16384, 16383, 181, 2, 1};
+    const std::vector<Word16> at_bound_mixed = {16384, -16384, 16384, -16383, 181, -2, 1};
+    // sum x^2 = 2^30: one past it, the retry.
+    const std::vector<Word16> past_bound = {16384, 16384, 16384, 16384};
+    for (const Frame& f : {negated("energy at the bound", at_bound), negated("alternating at the bound", at_bound_mixed),
+                           negated("energy one past the bound", past_bound),
+                           negated("-32768 under a window of -32768", {MIN_16}),
+                           Frame{"all 32767", std::vector<Word16>(L_WINDOW, 32767)},
+                           Frame{"all -32768", std::vector<Word16>(L_WINDOW, MIN_16)},
+                           negated("all -32768, window -32768", std::vector<Word16>(L_WINDOW, MIN_16))})
+        expect_autocorr_matches_reference(f);
+}
+
+}  // namespace autocorr_tests
+
+namespace levinson_tests {
 // Autocorrelations in split form, as the LP analysis hands them over.
 struct Correlations {
     std::string name;
@@ -30,14 +90,14 @@ struct Correlations {
 // unstable: it starts as a marker) and the reflection coefficients.
 using Result = std::tuple<bool, std::vector<Word16>, std::vector<Word16>>;
 
-Result run(const KernelTable& t, const Correlations& c, Word32& flag) {
+Result run(const DspTables& t, const Correlations& c, Word32& flag) {
     std::vector<Word16> a(MP1, -7), rc(M, -7);
-    const bool stable = t.levinson(c.hi.data(), c.lo.data(), a.data(), rc.data(), flag);
+    const bool stable = t.lpc.levinson(c.hi.data(), c.lo.data(), a.data(), rc.data(), flag);
     return {stable, a, rc};
 }
 
 void expect_levinson_matches_reference(const Correlations& c) {
-    brenvo_test::expect_levels_match_reference(c.name, [&](const KernelTable& t, Word32& flag) { return run(t, c, flag); });
+    brenvo_test::expect_levels_match_reference(c.name, [&](const DspTables& t, Word32& flag) { return run(t, c, flag); });
 }
 
 // r[0..10] of x (r[0] plus 1, as the analysis starts its energy at 1),
@@ -171,7 +231,7 @@ TEST(Levinson, FiltersAndTonesMatchReference) {
         cases.push_back(from_rho("random sequence " + std::to_string(n), rho));
     }
     int stable = 0, unstable = 0, flagged = 0;
-    const KernelTable reference = brenvo::kernel_table(KernelLevel::reference);
+    const DspTables reference = brenvo::dsp_tables(KernelLevel::reference);
     for (const Correlations& c : cases) {
         expect_levinson_matches_reference(c);
         Word32 flag = 0;
@@ -247,9 +307,9 @@ TEST(LagWindow, MatchesReference) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> hi(MIN_16, 32767), lo(0, 32767);
     auto run = [](const Correlations& c, const std::vector<Word16>& w_h, const std::vector<Word16>& w_l) {
-        brenvo_test::expect_levels_match_reference(c.name, [&](const KernelTable& t, Word32& flag) {
+        brenvo_test::expect_levels_match_reference(c.name, [&](const DspTables& t, Word32& flag) {
             Correlations r = c;
-            t.lag_window(r.hi.data(), r.lo.data(), w_h.data(), w_l.data(), M, flag);
+            t.lpc.lag_window(r.hi.data(), r.lo.data(), w_h.data(), w_l.data(), M, flag);
             return std::make_pair(r.hi, r.lo);
         });
     };
@@ -273,4 +333,160 @@ TEST(LagWindow, MatchesReference) {
     }
 }
 
-}  // namespace
+}  // namespace levinson_tests
+
+namespace lsp_roots_tests {
+using Poly = std::array<Word16, 6>;  // f[0..5]; f[0] is not read
+
+// The root search's two sets of constants: Q11 and Q10 coefficients.
+struct Scale {
+    const char* name;
+    Word16 one_hi, two_x, final_shift;
+};
+constexpr Scale kScales[] = {{"Q11", 256, 512, 6}, {"Q10", 128, 256, 7}};
+
+// The series is no table entry (the root search runs it within itself):
+// its one fast version against the reference, the flag starting at 0 and 1.
+void expect_chebyshev_matches_reference(const std::string& name, Word16 x, const Poly& f, Word16 n = 5) {
+    for (const Scale& s : kScales)
+        for (Word32 start : {0, 1}) {
+            Word32 expected_flag = start, flag = start;
+            const Word16 expected = brenvo::chebyshev_reference(x, f.data(), n, s.one_hi, s.two_x, s.final_shift,
+                                                                expected_flag);
+            const Word16 got = brenvo::chebyshev_scalar(x, f.data(), n, s.one_hi, s.two_x, s.final_shift, flag);
+            const std::string what = name + ", " + s.name + ", x " + std::to_string(x) + ", flag from " +
+                                     std::to_string(start);
+            EXPECT_EQ(got, expected) << what;
+            EXPECT_EQ(flag, expected_flag) << what;
+        }
+}
+
+const Word16 kPoints[] = {MIN_16, -32760, -20000, -1, 0, 1, 16384, 32760, MAX_16};
+
+// Coefficients of the size real filters give (a few units in Q11, whose
+// values run from small to saturating the Q14 result), and any 16-bit ones.
+TEST(Chebyshev, RandomPolynomialsMatchReference) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> point(MIN_16, MAX_16);
+    for (int range : {2000, 12000, 32768}) {
+        std::uniform_int_distribution<int> coefficient(-range, range - 1);
+        for (int n = 0; n < 150; n++) {
+            Poly f{};
+            for (int i = 1; i < 6; i++) f[i] = static_cast<Word16>(coefficient(rng));
+            const std::string name = "coefficients within " + std::to_string(range) + ", " + std::to_string(n);
+            expect_chebyshev_matches_reference(name, static_cast<Word16>(point(rng)), f);
+            expect_chebyshev_matches_reference(name, kPoints[n % 9], f);
+        }
+    }
+}
+
+// Full-scale coefficients: saturated shifts and sums inside the recursion,
+// -32768 high halves, final values at and beyond the Q14 range, other orders.
+TEST(Chebyshev, SaturatingPolynomialsMatchReference) {
+    const struct {
+        std::string name;
+        Poly f;
+        Word16 n;
+    } cases[] = {
+        {"all 32767", {0, MAX_16, MAX_16, MAX_16, MAX_16, MAX_16}, 5},
+        {"all -32768", {0, MIN_16, MIN_16, MIN_16, MIN_16, MIN_16}, 5},
+        {"alternating full scale", {0, MAX_16, MIN_16, MAX_16, MIN_16, MAX_16}, 5},
+        {"zero", {}, 5},
+        {"just inside the Q14 range at x = 1", {0, 0, 0, 0, 0, 2040}, 5},
+        {"large middle term", {0, 100, -32768, 100, 0, 0}, 5},
+        {"order 2", {0, 30000, -30000, 0, 0, 0}, 2},
+        {"order 3", {0, -2000, 3000, 4000, 0, 0}, 3},
+    };
+    for (const auto& c : cases)
+        for (Word16 x : kPoints) expect_chebyshev_matches_reference(c.name, x, c.f, c.n);
+}
+
+// Full-scale coefficients at x = 1: the reference's doubling of 2x*b1
+// saturates in the middle of the recursion and the result comes back to
+// 16507, where the plain recursion (exact 64-bit sums) ends far above the
+// Q14 range and clamps at 32767. Only the fallback gives the right value.
+TEST(Chebyshev, FallbackIsTakenAndExact) {
+    const Poly f = {0, MAX_16, MAX_16, MAX_16, MAX_16, MAX_16};
+    Word32 flag = 0;
+    const Word16 exact = brenvo::chebyshev_reference(MAX_16, f.data(), 5, 256, 512, 6, flag);
+    EXPECT_NE(exact, MAX_16) << "the plain recursion is right here: the fallback proves nothing";
+    expect_chebyshev_matches_reference("full scale", MAX_16, f);
+}
+
+using Lsp = std::array<Word16, M>;
+
+const Lsp kOldLsp = {30001, 26001, 21001, 15001, 8001, 1, -7999, -14999, -20999, -25999};
+
+void expect_roots_match_reference(const std::string& name, const Poly& f1, const Poly& f2) {
+    for (const brenvo::ChebyshevScale* scale : {&brenvo::kChebyshevQ11, &brenvo::kChebyshevQ10})
+        brenvo_test::expect_levels_match_reference(
+            name + (scale == &brenvo::kChebyshevQ11 ? ", Q11" : ", Q10"), [&](const DspTables& t, Word32& flag) {
+                Lsp lsp{};
+                t.lpc.lsp_roots(f1.data(), f2.data(), *scale, lsp.data(), kOldLsp.data(), flag);
+                return lsp;
+            });
+}
+
+// The reduced polynomials of the filter with these LSPs, as the root search
+// gets them (sum and difference of mirrored coefficients, halved, with the
+// trivial roots removed), scaled by 2^shift against Q11.
+std::pair<Poly, Poly> polynomials(const Lsp& lsp, int shift) {
+    brenvo::G729AEncoder enc;
+    Word16 a[M + 1];
+    enc.Lsp_Az(lsp.data(), a);
+    Poly f1{}, f2{};
+    f1[0] = f2[0] = static_cast<Word16>(2048 >> shift);
+    for (int i = 0; i < 5; i++) {
+        f1[i + 1] = static_cast<Word16>(((a[i + 1] + a[M - i]) >> (1 + shift)) - f1[i]);
+        f2[i + 1] = static_cast<Word16>(((a[i + 1] - a[M - i]) >> (1 + shift)) + f2[i]);
+    }
+    return {f1, f2};
+}
+
+// Real filters (from random ordered LSPs, some with close pairs), in both
+// scales, and polynomials of any coefficients, which mostly have fewer than
+// ten roots and break the bound at some grid points.
+TEST(LspRoots, FiltersAndRandomPolynomialsMatchReference) {
+    std::mt19937 rng(17);
+    std::uniform_int_distribution<int> angle(300, 32000), any(MIN_16, MAX_16);
+    for (int n = 0; n < 150; n++) {
+        std::array<int, M> w;
+        for (int& v : w) v = angle(rng);
+        std::sort(w.begin(), w.end());
+        if (n % 3 == 0) w[4] = w[5] - 40;  // a narrow formant
+        Lsp lsp;
+        for (int i = 0; i < M; i++) lsp[i] = static_cast<Word16>(32767 * std::cos(w[i] * M_PI / 32768));
+        const auto [f1, f2] = polynomials(lsp, n % 2);
+        expect_roots_match_reference("filter " + std::to_string(n), f1, f2);
+    }
+    for (int n = 0; n < 60; n++) {
+        Poly f1{}, f2{};
+        for (int i = 1; i < 6; i++) {
+            f1[i] = static_cast<Word16>(any(rng) >> (n % 4 * 2));
+            f2[i] = static_cast<Word16>(any(rng) >> (n % 4 * 2));
+        }
+        expect_roots_match_reference("random coefficients " + std::to_string(n), f1, f2);
+    }
+}
+
+// Full-scale coefficients break the bound at grid points (see the fallback
+// of the evaluation above): the fast search must not take that polynomial's
+// grid values from its table but evaluate it point by point. With the first
+// pair below, the plain values would find ten roots where the exact search
+// finds fewer and keeps the old vector.
+TEST(LspRoots, FallbackIsTakenAndExact) {
+    const Poly f1 = {2048, MIN_16, MAX_16, MIN_16, MIN_16, MAX_16}, f2 = {2048, 3591, 3672, 7186, 8089, 5865};
+    Lsp lsp{};
+    Word32 flag = 0;
+    brenvo::dsp_tables(brenvo::KernelLevel::reference)
+        .lpc.lsp_roots(f1.data(), f2.data(), brenvo::kChebyshevQ11, lsp.data(), kOldLsp.data(), flag);
+    EXPECT_EQ(lsp, kOldLsp);
+    expect_roots_match_reference("a full-scale polynomial and a real one", f1, f2);
+
+    const Poly full = {0, MAX_16, MAX_16, MAX_16, MAX_16, MAX_16};
+    const auto [g1, g2] = polynomials({30000, 26000, 21000, 15000, 8000, 0, -8000, -15000, -21000, -26000}, 0);
+    expect_roots_match_reference("first polynomial full scale", full, g2);
+    expect_roots_match_reference("second polynomial full scale", g1, full);
+}
+
+}  // namespace lsp_roots_tests

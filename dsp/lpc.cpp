@@ -1,90 +1,88 @@
-// Chebyshev series evaluation: the operator recursion and its plain twin.
-#include "chebyshev.h"
+// The LP analysis family's fast portable versions, the parts the
+// instruction-set versions share, and the family's init.
+#include "lpc.h"
 
 #include <cstring>
 
-#include "operators.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
+#if defined(BRENVO_DSP_CHECK)
+#include "check.h"
+#endif
+
 namespace brenvo {
+
+// ---- Autocorr ----
+
+void autocorr_finish(int64_t energy, const Word32* lag, Word16* r_h, Word16* r_l, Word32& overflow) {
+    const int64_t r0 = 1 + 2 * energy;
+    // r0 >= 1: norm_l is its leading zeros less one.
+    const int norm = detail::count_leading_zeros(static_cast<UWord32>(r0)) - 1;
+    for (int k = 0; k <= M; k++) {
+        const Word32 r = k == 0 ? static_cast<Word32>(r0) : 2 * lag[k];
+        const Word32 shifted = static_cast<Word32>(static_cast<UWord32>(r) << norm);  // |r| < r0: fits
+        r_h[k] = static_cast<Word16>(detail::asr(shifted, 16));
+        r_l[k] = static_cast<Word16>(detail::asr(shifted, 1) & 0x7fff);
+    }
+    overflow = 0;
+}
+
+void autocorr_note_retry() { BRENVO_RARE_PATH(AutocorrOverflow); }
+
+void autocorr_scalar(const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32& overflow) {
+    Word16 y[L_WINDOW + M] = {};  // M zeros after the frame, so every lag runs to its end
+    int64_t energy = 0;
+    for (int i = 0; i < L_WINDOW; i++) {
+        // mult_r: only -32768 * -32768 saturates.
+        const Word32 p = static_cast<Word32>(x[i]) * window[i];
+        y[i] = p == (Word32{1} << 30) ? MAX_16 : static_cast<Word16>(detail::asr(p + 16384, 15));
+        energy += y[i] * y[i];
+    }
+    // The energy chain saturates exactly when 1 + 2 energy passes MAX_32.
+    while (1 + 2 * energy > MAX_32) {
+        autocorr_note_retry();
+        energy = 0;
+        for (int i = 0; i < L_WINDOW; i++) {
+            y[i] = static_cast<Word16>(detail::asr(y[i], 2));  // shr(y, 2)
+            energy += y[i] * y[i];
+        }
+    }
+    // Under the energy bound no lag's partial sum leaves 32 bits (lpc.h).
+    Word32 lag[MP1] = {};
+    for (int n = 0; n < L_WINDOW; n++) {
+        const Word32 v = y[n];
+#pragma GCC unroll 10
+        for (int k = 1; k <= M; k++) lag[k] += v * y[n + k];
+    }
+    autocorr_finish(energy, lag, r_h, r_l, overflow);
+}
+
+// ---- Levinson and the lag window ----
+
+bool levinson_scalar(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32& overflow) {
+    return levinson_plain::run<levinson_plain::ScalarSteps>(Rh, Rl, A, rc, overflow);
+}
+
+void lag_window_scalar(Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m, Word32& overflow) {
+    bool plain = true;
+    for (int i = 1; i <= m; i++)
+        plain = plain && r_l[i] >= 0 && r_h[i] != MIN_16 && w_l[i - 1] >= 0 && w_h[i - 1] != MIN_16;
+    if (!plain) return lag_window_reference(r_h, r_l, w_h, w_l, m, overflow);
+    for (int i = 1; i <= m; i++) {
+        const levinson_plain::Split r = levinson_plain::split(levinson_plain::product(r_h[i], r_l[i], w_h[i - 1], w_l[i - 1]));
+        r_h[i] = r.hi;
+        r_l[i] = r.lo;
+    }
+    // Each Mpy_32's mult writes 0 and, in this form, nothing saturates.
+    if (m > 0) overflow = 0;
+}
+
+// ---- The LSP root search ----
 
 namespace {
 
 constexpr Word16 NC_POL = M / 2;  // order of the reduced sum/difference polynomials
-
-// The roots of f1 and f2 found alternately on the cosine grid from +1
-// towards -1; cheb(ip, j, x) is the series of f1 (ip 0) or f2 (ip 1) at x,
-// which is grid[j] for j >= 0. Its last operator, a sub, writes the flag.
-template <typename Cheb>
-void root_search(Operators& op, Cheb cheb, Word16 lsp[], const Word16 old_lsp[]) {
-    Word16 i, j, nf, ip;
-    Word16 xlow, ylow, xhigh, yhigh, xmid, ymid, xint;
-    Word16 x, y, sign, exp;
-    Word32 t0;
-
-    nf = 0;
-    ip = 0;  // 0: looking for a root of f1, 1: of f2
-
-    xlow = grid[0];
-    ylow = cheb(ip, 0, xlow);
-
-    j = 0;
-    while ((nf < M) && (j < GRID_POINTS)) {
-        j = op.add(j, 1);
-        xhigh = xlow;
-        yhigh = ylow;
-        xlow = grid[j];
-        ylow = cheb(ip, j, xlow);
-
-        if (op.L_mult(ylow, yhigh) <= 0) {  // sign change, or a zero at either end
-            for (i = 0; i < 2; i++) {
-                xmid = op.add(op.shr(xlow, 1), op.shr(xhigh, 1));
-                ymid = cheb(ip, -1, xmid);
-                if (op.L_mult(ylow, ymid) <= 0) {
-                    yhigh = ymid;
-                    xhigh = xmid;
-                } else {
-                    ylow = ymid;
-                    xlow = xmid;
-                }
-            }
-
-            // Linear interpolation: xint = xlow - ylow*(xhigh-xlow)/(yhigh-ylow)
-            x = op.sub(xhigh, xlow);
-            y = op.sub(yhigh, ylow);
-            if (y == 0) {
-                xint = xlow;
-            } else {
-                sign = y;
-                y = op.abs_s(y);
-                exp = op.norm_s(y);
-                y = op.shl(y, exp);
-                y = op.div_s(16383, y);  // y >= 16384 here, so always a valid division
-                t0 = op.L_mult(x, y);
-                t0 = op.L_shr(t0, op.sub(20, exp));
-                y = op.extract_l(t0);  // slope in Q11
-                if (sign < 0) y = op.negate(y);
-                t0 = op.L_mult(ylow, y);
-                t0 = op.L_shr(t0, 11);
-                xint = op.sub(xlow, op.extract_l(t0));
-            }
-
-            lsp[nf] = xint;
-            xlow = xint;
-            nf = op.add(nf, 1);
-
-            ip = static_cast<Word16>(1 - ip);
-            ylow = cheb(ip, -1, xlow);
-        }
-    }
-
-    // Fewer than 10 roots: keep the previous vector whole.
-    if (op.sub(nf, M) < 0) {
-        BRENVO_RARE_PATH(AzLspRootFallback);
-        op.Copy(old_lsp, lsp, M);
-    }
-}
 
 // root_search in plain arithmetic, each operator's saturation kept where it
 // can occur. Returns the flag it leaves: its last operator, sub(nf, M),
@@ -176,53 +174,8 @@ Word32 root_search_plain(Cheb cheb, Mids mids, Unchanged unchanged, Word16 lsp[]
     return 0;
 }
 
-}  // namespace
-
-// T_n(x) + f[1]T_(n-1)(x) + ... + f[n-1]T_1(x) + f[n]/2 by the backward
-// recursion b_k = 2x b_(k+1) - b_(k+2) + f[k], running terms in split form;
-// one_hi is 1.0 as a high half, two_x the multiplier that makes 2x,
-// final_shift the step to Q30.
-Word16 chebyshev_reference(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
-                           Word32& overflow) {
-    Operators e(overflow);
-    Word16 b0_h, b0_l, b1_h, b1_l;
-    Word16 b2_h = one_hi;
-    Word16 b2_l = 0;
-
-    Word32 t0 = e.L_mult(x, two_x);
-    t0 = e.L_mac(t0, f[1], 4096);  // 2x + f[1]
-    e.L_Extract(t0, &b1_h, &b1_l);
-
-    for (Word16 i = 2; i < n; i++) {
-        t0 = e.Mpy_32_16(b1_h, b1_l, x);
-        t0 = e.L_shl(t0, 1);  // 2x*b1
-        t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
-        t0 = e.L_msu(t0, b2_l, 1);  // - b2
-        t0 = e.L_mac(t0, f[i], 4096);  // + f[i]
-        e.L_Extract(t0, &b0_h, &b0_l);
-        b2_h = b1_h;
-        b2_l = b1_l;
-        b1_h = b0_h;
-        b1_l = b0_l;
-    }
-
-    t0 = e.Mpy_32_16(b1_h, b1_l, x);  // x*b1, not doubled
-    t0 = e.L_mac(t0, b2_h, static_cast<Word16>(-32768));
-    t0 = e.L_msu(t0, b2_l, 1);
-    t0 = e.L_mac(t0, f[n], 2048);  // + f[n]/2
-
-    t0 = e.L_shl(t0, final_shift);  // saturating
-    overflow = e.overflow_flag;
-    return e.extract_h(t0);
-}
-
-namespace {
-
-auto magnitude = [](int32_t v) { return v < 0 ? -v : v; };
-auto high = [](int32_t t) { return t >= 0 ? t >> 16 : ~(~t >> 16); };  // L_Extract's high half
-// Bounds in units of 2^13: a step stays within MAX_32 while its terms' sum
-// of magnitudes is below 2^18 of them.
-constexpr int32_t kLimit = 1 << 18;
+// L_Extract's high half.
+inline int32_t high(int32_t t) { return detail::asr(t, 16); }
 
 // The recursion in plain arithmetic, with or without the step checks. Every
 // term the reference adds is a doubled product, so the running terms stay
@@ -234,19 +187,19 @@ inline Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi
                               Word32& overflow) {
     auto times_x = [&](int32_t b) {
         const int64_t p = static_cast<int64_t>(x) * b;
-        return 2 * static_cast<int32_t>(p >= 0 ? p >> 16 : ~(~p >> 16));
+        return 2 * static_cast<int32_t>(detail::asr64(p, 16));
     };
     int32_t b2 = 65536 * one_hi;
     int32_t b1 = 2 * x * two_x + 8192 * f[1];
 #pragma GCC unroll 4
     for (int i = 2; i < n; i++) {
-        if (checked && 16 * magnitude(high(b1)) + 8 * magnitude(high(b2)) + magnitude(f[i]) + 24 >= kLimit)
+        if (checked && 16 * detail::magnitude(high(b1)) + 8 * detail::magnitude(high(b2)) + detail::magnitude(f[i]) + 24 >= kChebyshevLimit)
             return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);
         const int32_t b0 = 2 * times_x(b1) - b2 + 8192 * f[i];
         b2 = b1;
         b1 = b0;
     }
-    if (checked && 8 * magnitude(high(b1)) + 8 * magnitude(high(b2)) + (magnitude(f[n]) + 1) / 2 + 16 >= kLimit)
+    if (checked && 8 * detail::magnitude(high(b1)) + 8 * detail::magnitude(high(b2)) + (detail::magnitude(f[n]) + 1) / 2 + 16 >= kChebyshevLimit)
         return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);
     const int64_t t = static_cast<int64_t>(times_x(b1) - b2 + 4096 * f[n]) * (int64_t{1} << final_shift);
 
@@ -261,43 +214,30 @@ inline Word16 chebyshev_plain(Word16 x, const Word16* f, Word16 n, Word16 one_hi
 Word16 chebyshev_scalar(Word16 x, const Word16* f, Word16 n, Word16 one_hi, Word16 two_x, Word16 final_shift,
                         Word32& overflow) {
     // The first step, 2x * two_x + 8192 f[1], stays within 2^29.
-    if (magnitude(two_x) > 4096 || final_shift < 0 || final_shift > 15)
+    if (detail::magnitude(two_x) > 4096 || final_shift < 0 || final_shift > 15)
         return chebyshev_reference(x, f, n, one_hi, two_x, final_shift, overflow);
     return chebyshev_plain<true>(x, f, n, one_hi, two_x, final_shift, overflow);
 }
 
 bool chebyshev_bounded(const Word16* f, Word16 n, const ChebyshevScale& scale) {
-    if (magnitude(scale.two_x) > 4096 || scale.final_shift < 0 || scale.final_shift > 15) return false;
+    if (detail::magnitude(scale.two_x) > 4096 || scale.final_shift < 0 || scale.final_shift > 15) return false;
     // Largest |b| of each step over every x, and the largest |hi| it gives.
     auto most_high = [](int64_t b) { return b / 65536 + 1; };
-    int64_t b2 = int64_t{65536} * magnitude(scale.one_hi);
-    int64_t b1 = int64_t{65536} * magnitude(scale.two_x) + 8192 * magnitude(f[1]) + 1;
+    int64_t b2 = int64_t{65536} * detail::magnitude(scale.one_hi);
+    int64_t b1 = int64_t{65536} * detail::magnitude(scale.two_x) + 8192 * detail::magnitude(f[1]) + 1;
     for (int i = 2; i < n; i++) {
-        if (16 * most_high(b1) + 8 * most_high(b2) + magnitude(f[i]) + 24 >= kLimit) return false;
-        const int64_t b0 = 131072 * (most_high(b1) + 1) + b2 + 8192 * magnitude(f[i]) + 1;
+        if (16 * most_high(b1) + 8 * most_high(b2) + detail::magnitude(f[i]) + 24 >= kChebyshevLimit) return false;
+        const int64_t b0 = 131072 * (most_high(b1) + 1) + b2 + 8192 * detail::magnitude(f[i]) + 1;
         b2 = b1;
         b1 = b0;
     }
-    return 8 * most_high(b1) + 8 * most_high(b2) + (magnitude(f[n]) + 1) / 2 + 16 < kLimit;
+    return 8 * most_high(b1) + 8 * most_high(b2) + (detail::magnitude(f[n]) + 1) / 2 + 16 < kChebyshevLimit;
 }
 
 Word16 chebyshev_unchecked(Word16 x, const Word16* f, Word16 n, const ChebyshevScale& scale, Word32& overflow) {
     // The root search's order as a constant, so that its steps unroll.
     if (n == NC_POL) return chebyshev_plain<false>(x, f, NC_POL, scale.one_hi, scale.two_x, scale.final_shift, overflow);
     return chebyshev_plain<false>(x, f, n, scale.one_hi, scale.two_x, scale.final_shift, overflow);
-}
-
-void lsp_roots_reference(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
-                         const Word16* old_lsp, Word32& overflow) {
-    Operators op(overflow);
-    root_search(
-        op,
-        [&](int ip, int, Word16 x) {
-            return chebyshev_reference(x, ip ? f2 : f1, NC_POL, scale.one_hi, scale.two_x, scale.final_shift,
-                                       op.overflow_flag);
-        },
-        lsp, old_lsp);
-    overflow = op.overflow_flag;
 }
 
 void lsp_roots_scalar(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
@@ -312,7 +252,7 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
     const Word16* const f[2] = {f1, f2};
     const bool bounded[2] = {chebyshev_bounded(f1, NC_POL, scale), chebyshev_bounded(f2, NC_POL, scale)};
     // What chebyshev_scalar asks of the scale before its checked recursion.
-    const bool checkable = magnitude(scale.two_x) <= 4096 && scale.final_shift >= 0 && scale.final_shift <= 15;
+    const bool checkable = detail::magnitude(scale.two_x) <= 4096 && scale.final_shift >= 0 && scale.final_shift <= 15;
     const bool batch[2] = {on_points != nullptr && (bounded[0] || checkable),
                            on_points != nullptr && (bounded[1] || checkable)};
     constexpr int kPadded = (GRID_POINTS + 1 + 7) / 8 * 8;  // the grid padded to a multiple of 8
@@ -346,5 +286,68 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
         },
         lsp, old_lsp);
 }
+
+// ---- The family's versions per level ----
+
+void init_lpc(LpcKernels& t, KernelLevel level) {
+    t.autocorr = autocorr_reference;
+    t.lag_window = lag_window_reference;
+    t.levinson = levinson_reference;
+    t.lsp_roots = lsp_roots_reference;
+    if (level == KernelLevel::reference) return;
+
+    t.autocorr = autocorr_scalar;
+    t.lag_window = lag_window_scalar;
+    t.levinson = levinson_scalar;
+    t.lsp_roots = lsp_roots_scalar;
+#if defined(BRENVO_DSP_X86)
+    if (at_least(level, KernelLevel::avx2)) {
+        t.autocorr = autocorr_avx2;
+        t.levinson = levinson_avx2;
+        t.lsp_roots = lsp_roots_avx2;
+    }
+#elif defined(BRENVO_DSP_ARM)
+    if (at_least(level, KernelLevel::neon)) {
+        // none yet: the portable versions
+    }
+#endif
+}
+
+#if defined(BRENVO_DSP_CHECK)
+void check_lpc(LpcKernels& t, const LpcKernels& reference) {
+    using dsp_check::Regions;
+    BRENVO_DSP_CHECK_ENTRY(t, reference, autocorr,
+                           [](Regions& r, const Word16* x, const Word16* window, Word16* r_h, Word16* r_l, Word32&) {
+                               r.in(x, L_WINDOW);
+                               r.in(window, L_WINDOW);
+                               r.out(r_h, MP1);
+                               r.out(r_l, MP1);
+                           });
+    BRENVO_DSP_CHECK_ENTRY(t, reference, lag_window,
+                           [](Regions& r, Word16* r_h, Word16* r_l, const Word16* w_h, const Word16* w_l, int m,
+                              Word32&) {
+                               r.out(r_h, m + 1);
+                               r.out(r_l, m + 1);
+                               r.in(w_h, m);
+                               r.in(w_l, m);
+                           });
+    BRENVO_DSP_CHECK_ENTRY(t, reference, levinson,
+                           [](Regions& r, const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc, Word32&) {
+                               r.in(Rh, MP1);
+                               r.in(Rl, MP1);
+                               r.out(A, MP1);
+                               r.out(rc, M);
+                           });
+    BRENVO_DSP_CHECK_ENTRY(t, reference, lsp_roots,
+                           [](Regions& r, const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
+                              const Word16* old_lsp, Word32&) {
+                               r.in(f1, NC + 1);
+                               r.in(f2, NC + 1);
+                               r.in(&scale, 1);
+                               r.out(lsp, M);
+                               r.in(old_lsp, M);
+                           });
+}
+#endif
 
 }  // namespace brenvo
