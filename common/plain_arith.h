@@ -89,6 +89,15 @@ static inline Word32 saturate32(int64_t v, Word32& flag) {
     return static_cast<Word32>(v);
 }
 
+// The bound for chains of L_mac products of two vectors with energies
+// ex = sum x^2 and ey = sum y^2 (or of any parts of them): by Cauchy-Schwarz a
+// chain's sum of magnitudes 2 sum |x y| is at most 2 sqrt(ex ey), below 2^31
+// when ex ey < 2^60, so no partial sum saturates (nor a -32768 * -32768
+// product) and plain sums are exact.
+static inline bool products_bound(int64_t ex, int64_t ey) {
+    return ex == 0 || ey <= ((int64_t{1} << 60) - 1) / ex;
+}
+
 // L_mult: 2 a b, which saturates only for -32768 * -32768.
 static inline Word32 doubled_product(Word16 a, Word16 b, Word32& flag) {
     const Word32 p = static_cast<Word32>(a) * b;

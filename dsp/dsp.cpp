@@ -39,6 +39,7 @@ const Choice& choice() {
             check_filters(c.tables.filters, reference.filters);
             check_excitation(c.tables.excitation, reference.excitation);
             check_lpc(c.tables.lpc, reference.lpc);
+            check_pitch(c.tables.pitch, reference.pitch);
         }
 #endif
         return c;
@@ -53,6 +54,7 @@ DspTables dsp_tables(KernelLevel level) {
     init_filters(t.filters, level);
     init_excitation(t.excitation, level);
     init_lpc(t.lpc, level);
+    init_pitch(t.pitch, level);
     return t;
 }
 

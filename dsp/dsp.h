@@ -16,6 +16,7 @@
 #include "filters.h"
 #include "level.h"
 #include "lpc.h"
+#include "pitch.h"
 
 namespace brenvo {
 
@@ -24,6 +25,7 @@ struct DspTables {
     FilterKernels filters;
     ExcitationKernels excitation;
     LpcKernels lpc;
+    PitchKernels pitch;
 };
 
 // The tables of a supported level (tests and benchmarks compare the levels).

@@ -6,7 +6,6 @@
 // reference versions of the DSP layer's LP analysis family, dsp/lpc.h); the
 // members call the process's chosen versions.
 #include "G729AEncoder.h"
-#include "mac_chain.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 

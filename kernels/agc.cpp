@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "decoder_post.h"
-#include "mac_chain.h"
+#include "pitch.h"
 #include "operators.h"
 #include "post_filter.h"
 

@@ -38,7 +38,7 @@ void cor_h_x_scalar(const Word16* h, const Word16* X, Word16* D, Word32& overflo
         ex += static_cast<int32_t>(X[i]) * X[i];
         eh += static_cast<int32_t>(h[i]) * h[i];
     }
-    if (!products_bound(ex, eh)) {
+    if (!detail::products_bound(ex, eh)) {
         cor_h_x_reference(h, X, D, overflow);
         return;
     }

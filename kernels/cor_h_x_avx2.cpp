@@ -9,7 +9,7 @@ void cor_h_x_avx2(const Word16* h, const Word16* X, Word16* D, Word32& overflow)
     const __m256i x0 = load40_avx2(X, 0), x1 = load40_avx2(X, 16), x2 = load40_avx2(X, 32);
     const __m256i h0 = load40_avx2(h, 0), h1 = load40_avx2(h, 16), h2 = load40_avx2(h, 32);
     const int64_t ex = squares_avx2(x0) + squares_avx2(x1) + squares_avx2(x2);
-    if (!products_bound(ex, squares_avx2(h0) + squares_avx2(h1) + squares_avx2(h2))) {
+    if (!detail::products_bound(ex, squares_avx2(h0) + squares_avx2(h1) + squares_avx2(h2))) {
         cor_h_x_reference(h, X, D, overflow);
         return;
     }

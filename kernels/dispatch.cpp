@@ -9,8 +9,6 @@
 #include "lsp_quantizer.h"
 #include "lsp_search.h"
 #include "lsp_weights.h"
-#include "mac_chain.h"
-#include "pitch_ol.h"
 #include "post_filter.h"
 #include "subframe_search.h"
 
@@ -28,17 +26,14 @@ const KernelTable& chosen_table() {
 
 KernelTable kernel_table(KernelLevel level) {
     KernelTable t;
-    t.mac_chain = mac_chain_reference;
     // ---- decoder and shared filters ----
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_reference;
     t.lsp_select_half = lsp_select_half_reference;
-    t.pitch_ol = pitch_ol_reference;
     // ---- encoder subframe search ----
     t.cor_h = cor_h_reference;
     t.cor_h_x = cor_h_x_reference;
     t.d4i40_17_fast = d4i40_17_fast_reference;
-    t.pitch_search = pitch_search_reference;
     t.gain_search = gain_search_reference;
     // ---- encoder frame analysis, round three ----
     t.lsp_lsf = lsp_lsf_reference;
@@ -71,17 +66,14 @@ KernelTable kernel_table(KernelLevel level) {
     t.dec_gain = dec_gain_reference;
     if (level == KernelLevel::reference) return t;
 
-    t.mac_chain = mac_chain_scalar;
     // ---- decoder and shared filters ----
     // ---- encoder frame analysis ----
     t.lsp_pre_select = lsp_pre_select_scalar;
     t.lsp_select_half = lsp_select_half_scalar;
-    t.pitch_ol = pitch_ol_scalar;
     // ---- encoder subframe search ----
     t.cor_h = cor_h_scalar;
     t.cor_h_x = cor_h_x_scalar;
     t.d4i40_17_fast = d4i40_17_fast_scalar;
-    t.pitch_search = pitch_search_scalar;
     t.gain_search = gain_search_scalar;
     // ---- encoder frame analysis, round three ----
     t.lsp_lsf = lsp_lsf_scalar;
@@ -114,20 +106,16 @@ KernelTable kernel_table(KernelLevel level) {
     t.dec_gain = dec_gain_scalar;
 #if defined(BRENVO_DSP_X86)
     if (at_least(level, KernelLevel::sse2)) {
-        t.mac_chain = mac_chain_sse2;
         // ---- decoder and shared filters ----
     }
     if (at_least(level, KernelLevel::avx2)) {
-        t.mac_chain = mac_chain_avx2;
         // ---- encoder frame analysis ----
         t.lsp_pre_select = lsp_pre_select_avx2;
         t.lsp_select_half = lsp_select_half_avx2;
-        t.pitch_ol = pitch_ol_avx2;
         // ---- encoder subframe search ----
         t.cor_h = cor_h_avx2;
         t.cor_h_x = cor_h_x_avx2;
         t.d4i40_17_fast = d4i40_17_fast_avx2;
-        t.pitch_search = pitch_search_avx2;
         t.gain_search = gain_search_avx2;
         // ---- shared filters, round three ----
         // ---- LP analysis and conversions, round four ----
@@ -153,10 +141,8 @@ KernelTable kernel_table(KernelLevel level) {
     }
 #elif defined(BRENVO_DSP_ARM)
     if (at_least(level, KernelLevel::neon)) {
-        t.mac_chain = mac_chain_neon;
         // ---- encoder frame analysis ----
         t.lsp_pre_select = lsp_pre_select_neon;
-        t.pitch_ol = pitch_ol_neon;
     }
 #endif
     return t;

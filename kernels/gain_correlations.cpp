@@ -1,6 +1,6 @@
 // Portable versions of the gain correlations: a subframe's multiply-
 // accumulate chains that share one operand, as G_pitch and Corr_xy2 take them.
-#include "mac_chain.h"
+#include "pitch.h"
 #include "subframe_search.h"
 
 namespace brenvo {

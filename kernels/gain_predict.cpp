@@ -4,7 +4,7 @@
 
 #include "agc_gain.h"
 #include "decoder_params.h"
-#include "mac_chain.h"
+#include "pitch.h"
 #include "operators.h"
 #include "tab_ld8a.h"
 

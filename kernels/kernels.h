@@ -30,10 +30,6 @@ namespace brenvo {
 
 
 struct KernelTable {
-    // acc after the chain acc = L_mac(acc, x[i], y[i]) for i = 0..n-1. Sets
-    // overflow to 1 when a step saturates and leaves it alone otherwise.
-    Word32 (*mac_chain)(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow);
-
     // ---- encoder frame analysis ----
     // First stage of the LSP quantizer: the index of the row of cb1 (NC0 rows)
     // nearest to rbuf, the first of equal ones; the flag as the search's
@@ -44,10 +40,6 @@ struct KernelTable {
     // equal ones; the flag as the search's operators leave it.
     Word16 (*lsp_select_half)(const Word16* rbuf, const Word16* row, const Word16* wegt, const Word16 (*cb2)[M],
                               int lo, int hi, Word32& overflow);
-    // Open-loop pitch delay of signal[-pit_max .. L_frame-1] (pit_max 143, since
-    // the delays searched reach that far back; L_frame at most 80); the flag as
-    // the search's operators leave it.
-    Word16 (*pitch_ol)(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow);
     // ---- encoder subframe search ----
     // Each leaves overflow as the encoder routine of the same name leaves its
     // object's flag (kernels/subframe_search.h).
@@ -58,9 +50,6 @@ struct KernelTable {
     // D4i40_17_fast: the codebook search from dn and rr (both rewritten); writes
     // the codevector cod, its filtered version y through h and the sign
     // index; returns the position index.
-    // Pitch_fr3_fast's integer delay: of t_min..t_max the first with the
-    // largest correlation of dn with exc[-t..39-t] (t_min for an empty range).
-    Word16 (*pitch_search)(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
     Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
                             Word32& overflow);
     // Qua_gain's search of the gain codebook's pre-selected rows.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "mac_chain.h"
+#include "pitch.h"
 #include "operators.h"
 #include "post_filter.h"
 #include "rare_path.h"

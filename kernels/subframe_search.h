@@ -10,7 +10,7 @@
 #ifndef BRENVO_SUBFRAME_SEARCH_H
 #define BRENVO_SUBFRAME_SEARCH_H
 
-#include "g729a_types.h"
+#include "plain_arith.h"
 
 namespace brenvo {
 
@@ -31,30 +31,6 @@ Word16 d4i40_17_fast_scalar(Word16* dn, Word16* rr, const Word16* h, Word16* cod
                             Word32& overflow);
 Word16 d4i40_17_fast_avx2(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
                           Word32& overflow);
-
-// ---- Closed-loop pitch: the integer delay of Pitch_fr3_fast ----
-// The delay t in t_min..t_max whose correlation sum_{i<40} L_mac of dn[i]
-// exc[i-t] is the first largest; t_min when the range is empty. Reads
-// exc[-t_max .. 39-t_min].
-Word16 pitch_search_reference(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
-Word16 pitch_search_scalar(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
-Word16 pitch_search_avx2(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
-
-// Pitch_fr3_fast's choice among the exact correlations corr[t - t_min] with
-// the reference's L_sub comparisons: sets overflow where one saturates.
-static inline Word16 pitch_choice(const int32_t* corr, Word16 t_min, Word16 t_max, Word32& overflow) {
-    int32_t max = MIN_32;
-    Word16 t0 = t_min;
-    for (int t = t_min; t <= t_max; t++) {
-        const int64_t diff = static_cast<int64_t>(corr[t - t_min]) - max;
-        if (diff > MAX_32 || diff < MIN_32) overflow = 1;
-        if (diff > 0) {
-            max = corr[t - t_min];
-            t0 = static_cast<Word16>(t);
-        }
-    }
-    return t0;
-}
 
 // ---- Gain quantizer: the search over the pre-selected rows ----
 // Of rows cand1..cand1+3 of gbk1 and cand2..cand2+7 of gbk2 (pairs with a
@@ -167,21 +143,12 @@ static inline bool cor_h_scale(const Word16* H, Word16* h) {
     return true;
 }
 
-// The bound for chains of L_mac products of two vectors with energies
-// ex = sum x^2 and ey = sum y^2 (or of any parts of them): by Cauchy-Schwarz a
-// chain's sum of magnitudes 2 sum |x y| is at most 2 sqrt(ex ey), below 2^31
-// when ex ey < 2^60, so no partial sum saturates (nor a -32768 * -32768
-// product) and plain sums are exact.
-static inline bool products_bound(int64_t ex, int64_t ey) {
-    return ex == 0 || ey <= ((int64_t{1} << 60) - 1) / ex;
-}
-
 // The gain correlations' bound (see products_bound): with |acc[k]| <= 1 and
 // ex ey[k] < 2^60 every partial sum of chain k stays within 1 + 2 (2^30 - 1)
 // = MAX_32, so no chain saturates and the flag stays as it is.
 static inline bool gain_correlations_bound(int64_t ex, const int64_t* ey, const Word32* acc, int count) {
     for (int k = 0; k < count; k++)
-        if (acc[k] < -1 || acc[k] > 1 || !products_bound(ex, ey[k])) return false;
+        if (acc[k] < -1 || acc[k] > 1 || !detail::products_bound(ex, ey[k])) return false;
     return true;
 }
 

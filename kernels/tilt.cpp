@@ -1,7 +1,7 @@
 // The post-filter's tilt: the first two correlations of the impulse response.
 #include <cstdint>
 
-#include "mac_chain.h"
+#include "pitch.h"
 #include "post_filter.h"
 
 namespace brenvo {

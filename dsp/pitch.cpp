@@ -1,69 +1,29 @@
-// Portable versions of the open-loop pitch search, and the fast search that
-// every instruction set shares.
-#include "pitch_ol.h"
+// The pitch family's fast portable versions, the parts the instruction-set
+// versions share, and the family's init.
+#include "pitch.h"
 
 #include <initializer_list>
 
 #include "operators.h"
 #include "rare_path.h"
 
+#if defined(BRENVO_DSP_CHECK)
+#include "check.h"
+#endif
+
 namespace brenvo {
+
+// ---- The multiply-accumulate chain ----
+
+Word32 mac_chain_scalar(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow) {
+    return mac_chain_finish(MacChainSums{}, 0, acc, x, y, n, overflow);
+}
+
+// ---- Pitch_ol_fast ----
 
 namespace {
 
-constexpr int OL_BUF = PIT_MAX + L_FRAME;  // largest pit_max + L_frame accepted
 constexpr int OL_HALF = (PIT_MAX + 1 + L_FRAME) / 2;  // samples of each parity in the fast search
-
-// Section maximum times 1/sqrt(energy at its delay).
-Word16 normalised(Operators& op, Word32 max, Word32 ener) {
-    Word16 max_h, max_l, ener_h, ener_l;
-    ener = op.Inv_sqrt(ener);
-    op.L_Extract(max, &max_h, &max_l);
-    op.L_Extract(ener, &ener_h, &ener_l);
-    return op.extract_l(op.Mpy_32(max_h, max_l, ener_h, ener_l));
-}
-
-// The delay of the three sections' normalised maxima. Its last operator, a
-// sub, writes the flag.
-Word16 decide(Operators& op, Word16 T1, Word16 max1, Word16 T2, Word16 max2, Word16 T3, Word16 max3) {
-    Word16 i, j;
-
-    // Favour a shorter delay whose multiple is the longer one.
-    i = op.sub(op.shl(T2, 1), T3);  // 2*T2 - T3
-    j = op.sub(op.abs_s(i), 5);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourDouble2);
-        max2 = op.add(max2, op.shr(max3, 2));
-    }
-    i = op.add(i, T2);  // 3*T2 - T3
-    j = op.sub(op.abs_s(i), 7);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourTriple2);
-        max2 = op.add(max2, op.shr(max3, 2));
-    }
-
-    i = op.sub(op.shl(T1, 1), T2);  // 2*T1 - T2
-    j = op.sub(op.abs_s(i), 5);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourDouble1);
-        max1 = op.add(max1, op.mult(max2, 6554));  // 0.2 in Q15
-    }
-    i = op.add(i, T1);  // 3*T1 - T2
-    j = op.sub(op.abs_s(i), 7);
-    if (j < 0) {
-        BRENVO_RARE_PATH(PitchOlFavourTriple1);
-        max1 = op.add(max1, op.mult(max2, 6554));
-    }
-
-    if (op.sub(max1, max2) < 0) {
-        max1 = max2;
-        T1 = T2;
-    }
-    if (op.sub(max1, max3) < 0) T1 = T3;
-    BRENVO_RARE_PATH_ID(T1 < 40 ? RarePath::PitchOlRange1
-                                : T1 < 80 ? RarePath::PitchOlRange2 : RarePath::PitchOlRange3);
-    return T1;
-}
 
 // Four delays a pass share the loads of x; N is n when known at compile time
 // (the codec's 40 terms), else 0.
@@ -101,85 +61,6 @@ void correlations_scalar(const Word16* x, const Word16* y, int n, int count, Wor
 }
 
 }  // namespace
-
-// signal[-pit_max .. L_frame-1] is read; the result lies in 20..143.
-// Every correlation and energy takes every second sample only.
-Word16 pitch_ol_reference(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
-    Operators op(overflow);
-    Word16 scal_buf[OL_BUF];
-    Word16* scal_sig = scal_buf + pit_max;  // indexed like signal
-    Word16 i, T1, T2, T3, max1, max2, max3;
-    Word32 sum, max, corr;
-
-    // Scale so that the correlations neither saturate nor lose precision.
-    op.overflow_flag = 0;
-    sum = 0;
-    for (i = static_cast<Word16>(-pit_max); i < L_frame; i = static_cast<Word16>(i + 2))
-        sum = op.L_mac(sum, signal[i], signal[i]);
-
-    if (op.overflow_flag == 1) {
-        BRENVO_RARE_PATH(PitchOlOverflow);
-        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = op.shr(signal[i], 3);
-    } else if (op.L_sub(sum, 1048576L) < 0) {  // below 2^20
-        BRENVO_RARE_PATH(PitchOlQuiet);
-        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = op.shl(signal[i], 3);
-    } else {
-        for (i = static_cast<Word16>(-pit_max); i < L_frame; i++) scal_sig[i] = signal[i];
-    }
-
-    auto correlate = [&](Word16 d) {
-        Word32 c = 0;
-        for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
-            c = op.L_mac(c, scal_sig[k], scal_sig[k - d]);
-        return c;
-    };
-    // The energy at the section's best delay starts at 1.
-    auto normalise = [&](Word32 m, Word16 T) {
-        Word32 ener = 1;
-        for (Word16 k = 0; k < L_frame; k = static_cast<Word16>(k + 2))
-            ener = op.L_mac(ener, scal_sig[k - T], scal_sig[k - T]);
-        return normalised(op, m, ener);
-    };
-    // Strict comparison: of equal correlations the smaller delay stays.
-    auto search = [&](Word16 first, Word16 last, Word16 step, Word32* best) {
-        Word32 m = MIN_32;
-        Word16 T = first;
-        for (Word16 d = first; d <= last; d = static_cast<Word16>(d + step)) {
-            const Word32 c = correlate(d);
-            if (op.L_sub(c, m) > 0) {
-                m = c;
-                T = d;
-            }
-        }
-        *best = m;
-        return T;
-    };
-
-    T1 = search(20, 39, 1, &max);
-    max1 = normalise(max, T1);
-
-    T2 = search(40, 79, 1, &max);
-    max2 = normalise(max, T2);
-
-    // Even delays only, then the two odd neighbours of the winner (t+1 first).
-    T3 = search(80, 142, 2, &max);
-    i = T3;
-    corr = correlate(static_cast<Word16>(i + 1));
-    if (op.L_sub(corr, max) > 0) {
-        max = corr;
-        T3 = static_cast<Word16>(i + 1);
-    }
-    corr = correlate(static_cast<Word16>(i - 1));
-    if (op.L_sub(corr, max) > 0) {
-        max = corr;
-        T3 = static_cast<Word16>(i - 1);
-    }
-    max3 = normalise(max, T3);
-
-    T1 = decide(op, T1, max1, T2, max2, T3, max3);
-    overflow = op.overflow_flag;
-    return T1;
-}
 
 Word16 pitch_ol_scalar(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
     static constexpr OlKernels portable{correlations_scalar, pitch_ol_split_portable, pitch_ol_energy_portable,
@@ -234,7 +115,7 @@ Word16 pitch_ol_with(const OlKernels& isa, const Word16* signal, Word16 pit_max,
     };
     if (2 * decimated > MAX_32) {
         BRENVO_RARE_PATH(PitchOlOverflow);
-        scale([](Word16 x) { return static_cast<Word16>(x >= 0 ? x >> 3 : ~(~x >> 3)); });
+        scale([](Word16 x) { return static_cast<Word16>(detail::asr(x, 3)); });
     } else if (2 * decimated < 1048576L) {  // below 2^20
         BRENVO_RARE_PATH(PitchOlQuiet);
         scale([](Word16 x) { return static_cast<Word16>(x > 4095 ? MAX_16 : x < -4096 ? MIN_16 : x * 8); });
@@ -277,7 +158,7 @@ Word16 pitch_ol_with(const OlKernels& isa, const Word16* signal, Word16 pit_max,
     // The energy chain at the best delay starts at 1 and only grows.
     auto normalise = [&](Word32 m, Word16 T) {
         const int64_t e = 1 + 2 * isa.energy(lagged(T), kTerms);
-        return normalised(op, m, e > MAX_32 ? MAX_32 : static_cast<Word32>(e));
+        return pitch_ol_normalised(op, m, e > MAX_32 ? MAX_32 : static_cast<Word32>(e));
     };
 
     Word32 max;
@@ -296,9 +177,73 @@ Word16 pitch_ol_with(const OlKernels& isa, const Word16* signal, Word16 pit_max,
     }
     const Word16 max3 = normalise(max, T3);
 
-    const Word16 T = decide(op, T1, max1, T2, max2, T3, max3);
+    const Word16 T = pitch_ol_decide(op, T1, max1, T2, max2, T3, max3);
     overflow = op.overflow_flag;
     return T;
 }
+
+// ---- Pitch_fr3_fast's integer delay ----
+
+// Plain sums under products_bound for dn and every sample the delays read.
+Word16 pitch_search_scalar(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow) {
+    if (t_max < t_min) return t_min;
+    int64_t e_dn = 0, e_exc = 0;
+    for (int i = 0; i < L_SUBFR; i++) e_dn += static_cast<int32_t>(dn[i]) * dn[i];
+    for (int i = -t_max; i < L_SUBFR - t_min; i++) e_exc += static_cast<int32_t>(exc[i]) * exc[i];
+    if (!detail::products_bound(e_dn, e_exc)) return pitch_search_reference(dn, exc, t_min, t_max, overflow);
+    int32_t corr[PIT_MAX + 1];
+    for (int t = t_min; t <= t_max; t++) {
+        int32_t s = 0;
+        for (int i = 0; i < L_SUBFR; i++) s += dn[i] * exc[i - t];
+        corr[t - t_min] = 2 * s;
+    }
+    return pitch_choice(corr, t_min, t_max, overflow);
+}
+
+// ---- The family's versions per level ----
+
+void init_pitch(PitchKernels& t, KernelLevel level) {
+    t.mac_chain = mac_chain_reference;
+    t.pitch_ol = pitch_ol_reference;
+    t.pitch_search = pitch_search_reference;
+    if (level == KernelLevel::reference) return;
+
+    t.mac_chain = mac_chain_scalar;
+    t.pitch_ol = pitch_ol_scalar;
+    t.pitch_search = pitch_search_scalar;
+#if defined(BRENVO_DSP_X86)
+    if (at_least(level, KernelLevel::sse2)) {
+        t.mac_chain = mac_chain_sse2;
+    }
+    if (at_least(level, KernelLevel::avx2)) {
+        t.mac_chain = mac_chain_avx2;
+        t.pitch_ol = pitch_ol_avx2;
+        t.pitch_search = pitch_search_avx2;
+    }
+#elif defined(BRENVO_DSP_ARM)
+    if (at_least(level, KernelLevel::neon)) {
+        t.mac_chain = mac_chain_neon;
+        t.pitch_ol = pitch_ol_neon;
+    }
+#endif
+}
+
+#if defined(BRENVO_DSP_CHECK)
+void check_pitch(PitchKernels& t, const PitchKernels& reference) {
+    using dsp_check::Regions;
+    BRENVO_DSP_CHECK_ENTRY(t, reference, mac_chain, [](Regions& r, Word32, const Word16* x, const Word16* y, int n, Word32&) {
+        r.in(x, n);
+        r.in(y, n);
+    });
+    BRENVO_DSP_CHECK_ENTRY(t, reference, pitch_ol, [](Regions& r, const Word16* signal, Word16 pit_max, Word16 L_frame, Word32&) {
+        r.in(signal - pit_max, pit_max + L_frame);
+    });
+    BRENVO_DSP_CHECK_ENTRY(t, reference, pitch_search,
+                           [](Regions& r, const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32&) {
+                               r.in(dn, L_SUBFR);
+                               r.in(exc - t_max, L_SUBFR - t_min + t_max);
+                           });
+}
+#endif
 
 }  // namespace brenvo

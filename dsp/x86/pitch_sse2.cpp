@@ -1,9 +1,13 @@
-// Multiply-accumulate chain, 8 products per step with pmaddwd.
+// The pitch family at SSE2.
+
 #include <emmintrin.h>
 
-#include "mac_chain.h"
+#include "pitch.h"
 
 namespace brenvo {
+
+// ---- The multiply-accumulate chain ----
+// Multiply-accumulate chain, 8 products per step with pmaddwd.
 
 namespace {
 
@@ -29,7 +33,7 @@ Word32 mac_chain_sse2(Word32 acc, const Word16* x, const Word16* y, int n, Word3
         yy = _mm_add_epi32(yy, _mm_madd_epi16(b, b));
         seen = _mm_or_si128(seen, _mm_or_si128(xx, yy));
     }
-    // Energy lanes at 2^31 or above: see mac_chain.h.
+    // Energy lanes at 2^31 or above: see pitch.h.
     if (_mm_movemask_ps(_mm_castsi128_ps(seen)) != 0) return mac_chain_reference(acc, x, y, n, overflow);
     return mac_chain_finish({lane_sum(xy), lane_sum(xx) + lane_sum(yy)}, i, acc, x, y, n, overflow);
 }

@@ -1,13 +1,60 @@
+// The pitch family at AVX2.
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "pitch.h"
+#include "x86/avx2.h"
+
+namespace brenvo {
+
+// ---- The multiply-accumulate chain ----
+// Multiply-accumulate chain, 16 products per step with vpmaddwd.
+
+namespace {
+
+// The eight 32-bit lanes summed in 64 bits, without a trip through memory.
+int64_t lane_sum(__m256i v) {
+    __m256i wide = _mm256_add_epi64(_mm256_cvtepi32_epi64(_mm256_castsi256_si128(v)),
+                                    _mm256_cvtepi32_epi64(_mm256_extracti128_si256(v, 1)));
+    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(wide), _mm256_extracti128_si256(wide, 1));
+    return _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half)));
+}
+
+}  // namespace
+
+Word32 mac_chain_avx2(Word32 acc, const Word16* x, const Word16* y, int n, Word32& overflow) {
+    __m256i xy = _mm256_setzero_si256();
+    __m256i xx = _mm256_setzero_si256();
+    __m256i yy = _mm256_setzero_si256();
+    __m256i seen = _mm256_setzero_si256();  // OR of every energy lane so far
+    auto step = [&](__m256i a, __m256i b) {
+        xy = _mm256_add_epi32(xy, _mm256_madd_epi16(a, b));
+        xx = _mm256_add_epi32(xx, _mm256_madd_epi16(a, a));
+        yy = _mm256_add_epi32(yy, _mm256_madd_epi16(b, b));
+        seen = _mm256_or_si256(seen, _mm256_or_si256(xx, yy));
+    };
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        step(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
+             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)));
+    if (i + 8 <= n) {  // 8 more, upper half zero
+        step(_mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i))),
+             _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+        i += 8;
+    }
+    // Energy lanes at 2^31 or above: see pitch.h.
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(seen)) != 0) return mac_chain_reference(acc, x, y, n, overflow);
+    return mac_chain_finish({lane_sum(xy), lane_sum(xx) + lane_sum(yy)}, i, acc, x, y, n, overflow);
+}
+
+// ---- Pitch_ol_fast ----
 // Open-loop pitch on AVX2. Correlations take 8 delays a pass: with the
 // lagged signal stored as overlapping pairs (y[m], y[m+1]) in 32-bit words,
 // the 8 delays' next two products are one vpmaddwd of a broadcast pair of x
 // with 8 consecutive words, so no horizontal sums are left. The parity split
 // and the energies run 16 samples a step.
-#include <immintrin.h>
-
-#include "pitch_ol.h"
-
-namespace brenvo {
 
 namespace {
 
@@ -150,6 +197,44 @@ int first_max_avx2(const Word32* v, int n) {
 Word16 pitch_ol_avx2(const Word16* signal, Word16 pit_max, Word16 L_frame, Word32& overflow) {
     static constexpr OlKernels avx2{correlations_avx2, split_avx2, energy_avx2, first_max_avx2};
     return pitch_ol_with(avx2, signal, pit_max, L_frame, overflow);
+}
+
+// ---- Pitch_fr3_fast's integer delay ----
+// Closed-loop pitch search: 8 delays per vector, two taps per multiply-add.
+
+Word16 pitch_search_avx2(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow) {
+    if (t_max < t_min) return t_min;
+    const int span = t_max - t_min;  // the windows of the encoder span at most 9
+    if (span > 15) return pitch_search_scalar(dn, exc, t_min, t_max, overflow);
+
+    // w[n] = exc[n - t_max] for the samples the delays read, zeros after them.
+    const int length = L_SUBFR + span;
+    alignas(32) Word16 w[80] = {};
+    std::memcpy(w, exc - t_max, sizeof(Word16) * static_cast<size_t>(length));
+    const __m256i d0 = load40_avx2(dn, 0), d1 = load40_avx2(dn, 16), d2 = load40_avx2(dn, 32);
+    int64_t e_exc = 0;
+    for (int n = 0; n < length; n += 16)
+        e_exc += squares_avx2(_mm256_load_si256(reinterpret_cast<const __m256i*>(w + n)));
+    if (!detail::products_bound(squares_avx2(d0) + squares_avx2(d1) + squares_avx2(d2), e_exc))
+        return pitch_search_reference(dn, exc, t_min, t_max, overflow);
+
+    alignas(32) int32_t pairs[64];
+    pairs_avx2(w, pairs, 64);
+
+    // Lane k of block b is the delay t = t_max - 8 b - k: its sample
+    // exc[i - t] is w[i + 8 b + k], so the lanes read consecutive pairs.
+    alignas(32) int32_t corr[16];
+    for (int block = 0; block * 8 <= span; block++) {
+        const __m256i acc = correlate_avx2<L_SUBFR>(pairs + 8 * block, dn);
+        alignas(32) int32_t lanes[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_slli_epi32(acc, 1));
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; k++) {
+            const int t = t_max - 8 * block - k;
+            if (t >= t_min) corr[t - t_min] = lanes[k];
+        }
+    }
+    return pitch_choice(corr, t_min, t_max, overflow);
 }
 
 }  // namespace brenvo
