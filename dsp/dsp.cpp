@@ -40,6 +40,7 @@ const Choice& choice() {
             check_excitation(c.tables.excitation, reference.excitation);
             check_lpc(c.tables.lpc, reference.lpc);
             check_pitch(c.tables.pitch, reference.pitch);
+            check_acelp(c.tables.acelp, reference.acelp);
         }
 #endif
         return c;
@@ -55,6 +56,7 @@ DspTables dsp_tables(KernelLevel level) {
     init_excitation(t.excitation, level);
     init_lpc(t.lpc, level);
     init_pitch(t.pitch, level);
+    init_acelp(t.acelp, level);
     return t;
 }
 

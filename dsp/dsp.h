@@ -12,6 +12,7 @@
 
 #include <atomic>
 
+#include "acelp.h"
 #include "excitation.h"
 #include "filters.h"
 #include "level.h"
@@ -26,6 +27,7 @@ struct DspTables {
     ExcitationKernels excitation;
     LpcKernels lpc;
     PitchKernels pitch;
+    AcelpKernels acelp;
 };
 
 // The tables of a supported level (tests and benchmarks compare the levels).

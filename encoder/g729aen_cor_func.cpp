@@ -1,13 +1,37 @@
 // Correlations shared by the codebook searches and the gain quantizer.
 #include "G729AEncoder.h"
-#include "kernels.h"
 
 namespace brenvo {
 
 // D[i] = sum_{j>=i} X[j] h[j-i], scaled so the largest magnitude has about
-// 13 bits (kernels/cor_h_x.cpp).
+// 13 bits (the reference version of the DSP layer's algebraic codebook
+// family). The last sub() writes the flag: it always ends at 0.
+void cor_h_x_reference(const Word16* h, const Word16* X, Word16* D, Word32& overflow) {
+    Operators op(overflow);
+    Word16 i, j;
+    Word32 s, max, L_temp;
+    Word32 y32[L_SUBFR];
+
+    max = 0;
+    for (i = 0; i < L_SUBFR; i++) {
+        s = 0;
+        for (j = i; j < L_SUBFR; j++) s = op.L_mac(s, X[j], h[j - i]);
+        y32[i] = s;
+        L_temp = op.L_abs(s);
+        if (op.L_sub(L_temp, max) > 0) max = L_temp;
+    }
+
+    // Shift 18 - norm; a small peak (norm above 16) is left at shift 2.
+    j = op.norm_l(max);
+    if (op.sub(j, 16) > 0) j = 16;
+    j = op.sub(18, j);
+
+    for (i = 0; i < L_SUBFR; i++) D[i] = op.extract_l(op.L_shr(y32[i], j));
+    overflow = op.overflow_flag;
+}
+
 void G729AEncoder::Cor_h_X(const Word16 h[], const Word16 X[], Word16 D[]) {
-    kernels().cor_h_x(h, X, D, overflow_flag);
+    dsp().acelp.cor_h_x(h, X, D, overflow_flag);
 }
 
 // Entries 2..4 of the gain quantizer's correlation set, as mantissa and Q format:

@@ -31,9 +31,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pre_select = lsp_pre_select_reference;
     t.lsp_select_half = lsp_select_half_reference;
     // ---- encoder subframe search ----
-    t.cor_h = cor_h_reference;
-    t.cor_h_x = cor_h_x_reference;
-    t.d4i40_17_fast = d4i40_17_fast_reference;
     t.gain_search = gain_search_reference;
     // ---- encoder frame analysis, round three ----
     t.lsp_lsf = lsp_lsf_reference;
@@ -62,7 +59,6 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder loop, round eight ----
     t.agc = agc_reference;
     t.weight_az_pair = weight_az_pair_reference;
-    t.decod_acelp = decod_acelp_reference;
     t.dec_gain = dec_gain_reference;
     if (level == KernelLevel::reference) return t;
 
@@ -71,9 +67,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pre_select = lsp_pre_select_scalar;
     t.lsp_select_half = lsp_select_half_scalar;
     // ---- encoder subframe search ----
-    t.cor_h = cor_h_scalar;
-    t.cor_h_x = cor_h_x_scalar;
-    t.d4i40_17_fast = d4i40_17_fast_scalar;
     t.gain_search = gain_search_scalar;
     // ---- encoder frame analysis, round three ----
     t.lsp_lsf = lsp_lsf_scalar;
@@ -102,7 +95,6 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder loop, round eight ----
     t.agc = agc_scalar;
     t.weight_az_pair = weight_az_pair_scalar;
-    t.decod_acelp = decod_acelp_scalar;
     t.dec_gain = dec_gain_scalar;
 #if defined(BRENVO_DSP_X86)
     if (at_least(level, KernelLevel::sse2)) {
@@ -113,9 +105,6 @@ KernelTable kernel_table(KernelLevel level) {
         t.lsp_pre_select = lsp_pre_select_avx2;
         t.lsp_select_half = lsp_select_half_avx2;
         // ---- encoder subframe search ----
-        t.cor_h = cor_h_avx2;
-        t.cor_h_x = cor_h_x_avx2;
-        t.d4i40_17_fast = d4i40_17_fast_avx2;
         t.gain_search = gain_search_avx2;
         // ---- shared filters, round three ----
         // ---- LP analysis and conversions, round four ----

@@ -43,15 +43,6 @@ struct KernelTable {
     // ---- encoder subframe search ----
     // Each leaves overflow as the encoder routine of the same name leaves its
     // object's flag (kernels/subframe_search.h).
-    // Cor_h: the codebook's correlation matrix (RR_SIZE values) of the impulse response H.
-    void (*cor_h)(const Word16* H, Word16* rr, Word32& overflow);
-    // Cor_h_X: the backward-filtered target D (40 values) of X through h.
-    void (*cor_h_x)(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
-    // D4i40_17_fast: the codebook search from dn and rr (both rewritten); writes
-    // the codevector cod, its filtered version y through h and the sign
-    // index; returns the position index.
-    Word16 (*d4i40_17_fast)(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
-                            Word32& overflow);
     // Qua_gain's search of the gain codebook's pre-selected rows.
     void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
                         Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
@@ -137,9 +128,6 @@ struct KernelTable {
     // Weight_Az of a[0..M] by two factors in one call: ap1 by gamma1, then
     // ap2 by gamma2; overflow as the two calls leave it.
     void (*weight_az_pair)(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
-    // The codec's Decod_ACELP: cod[0..39] from the 13-bit pulse positions
-    // index and the 4 sign bits sign; overflow as its operators leave it.
-    void (*decod_acelp)(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
     // The codec's Dec_gain of a good subframe: gain_pit and gain_cod from the
     // 7-bit index and code[0..L_subfr-1], past_qua_en moved on; overflow as
     // its operators leave it.

@@ -15,8 +15,6 @@ using brenvo::Word32;
 
 namespace {
 
-// ---- decoder loop, round eight ----
-
 struct Codes {
     Word16 c0, c1, c2;
 };
@@ -129,22 +127,6 @@ TEST(WeightAzPair, FactorsAndFiltersMatchReference) {
                     ap1.insert(ap1.end(), ap2.begin(), ap2.end());
                     return ap1;
                 });
-}
-
-// Every position index with the sign bits turning over, and negative
-// fields (never decoded): codevector and flag.
-TEST(DecodAcelp, EveryIndexAndSignMatchesReference) {
-    const auto check = [](Word16 sign, Word16 index) {
-        brenvo_test::expect_levels_match_reference(
-            "sign " + std::to_string(sign) + ", index " + std::to_string(index), [&](const KernelTable& t, Word32& flag) {
-                std::vector<Word16> cod(brenvo::L_SUBFR, 5);
-                t.decod_acelp(sign, index, cod.data(), flag);
-                return cod;
-            });
-    };
-    for (int index = 0; index < 8192; index++) check(static_cast<Word16>(index % 16), static_cast<Word16>(index));
-    for (const int sign : {-1, -16, -6, 0x7fff}) check(static_cast<Word16>(sign), 1234);
-    for (const int index : {-1, -8192, -1234, 32767}) check(9, static_cast<Word16>(index));
 }
 
 // Dec_gain of a good subframe: every gain index, on codevectors from silent

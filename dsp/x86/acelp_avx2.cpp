@@ -1,12 +1,157 @@
+// The algebraic codebook family at AVX2.
+
+#include <immintrin.h>
+
+#include <array>
+
+#include "acelp.h"
+#include "x86/avx2.h"
+
+namespace brenvo {
+
+// ---- Cor_h ----
+// Correlation matrix of the impulse response: every chain's prefix sums in
+// 8 lags at once, then the stored elements gathered from them.
+
+namespace {
+
+using namespace acelp;
+
+// Prefix sums S[n][d] = sum_{m=0}^{n} 2 h[m] h[m+d], row n, column d.
+constexpr int S_ROW = L_SUBFR;
+
+// Offset in S of each rr element, 16 at a time in the order that packs
+// restores: elements 0-3 and 8-11 of a group in the first 8, 4-7 and 12-15
+// in the second. The last 8 (RR_SIZE is 38 * 16 + 8) in plain order.
+constexpr int GROUPS = RR_SIZE / 16;
+constexpr std::array<int32_t, RR_SIZE> gather_offsets() {
+    std::array<int32_t, RR_SIZE> t{};
+    for (int k = 0; k < RR_SIZE; k++) {
+        int slot = k;
+        if (k < GROUPS * 16) {
+            const int g = k / 16, j = k % 16;
+            slot = 16 * g + (j < 4 ? j : j < 8 ? j + 4 : j < 12 ? j - 4 : j);
+        }
+        const RrTerm term = rr_term(k);
+        t[slot] = term.last * S_ROW + term.lag;
+    }
+    return t;
+}
+alignas(32) constexpr std::array<int32_t, RR_SIZE> kGather = gather_offsets();
+
+}  // namespace
+
+void cor_h_avx2(const Word16* H, Word16* rr, Word32& overflow) {
+    __m256i v0 = load40_avx2(H, 0), v1 = load40_avx2(H, 16), v2 = load40_avx2(H, 32);
+
+    // Scaling as cor_h_scale: bound and flag reasoning there.
+    const int64_t energy = 2 * (squares_avx2(v0) + squares_avx2(v1) + squares_avx2(v2));
+    const Word32 cor = energy > MAX_32 ? MAX_32 : static_cast<Word32>(energy);
+    if ((cor >> 16) > 32000) {
+        v0 = _mm256_srai_epi16(v0, 1);
+        v1 = _mm256_srai_epi16(v1, 1);
+        v2 = _mm256_srai_epi16(v2, 1);
+        if (2 * (squares_avx2(v0) + squares_avx2(v1) + squares_avx2(v2)) > MAX_32) {
+            cor_h_reference(H, rr, overflow);
+            return;
+        }
+    } else {
+        const __m128i k = _mm_cvtsi32_si128(cor == 0 ? 0 : (detail::count_leading_zeros(static_cast<UWord32>(cor)) - 1) >> 1);
+        v0 = _mm256_sll_epi16(v0, k);
+        v1 = _mm256_sll_epi16(v1, k);
+        v2 = _mm256_sll_epi16(v2, k);
+    }
+
+    // h and 2h as 32-bit values, zero after the subframe (lags reach 7 past it).
+    alignas(32) int32_t h[L_SUBFR + 8];
+    alignas(32) int32_t h2[L_SUBFR + 8];
+    const __m256i parts[5] = {
+        _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v0)), _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v0, 1)),
+        _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v1)), _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v1, 1)),
+        _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v2))};
+    for (int i = 0; i < 5; i++) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h + 8 * i), parts[i]);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(h2 + 8 * i), _mm256_slli_epi32(parts[i], 1));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h + L_SUBFR), _mm256_setzero_si256());
+    _mm256_store_si256(reinterpret_cast<__m256i*>(h2 + L_SUBFR), _mm256_setzero_si256());
+
+    // Prefix sums of 8 lags at a time; no partial sum leaves 32 bits.
+    alignas(32) int32_t S[L_SUBFR * S_ROW];
+    for (int d0 = 0; d0 < L_SUBFR; d0 += 8) {
+        __m256i acc = _mm256_setzero_si256();
+#pragma GCC unroll 8
+        for (int m = 0; m < L_SUBFR - d0; m++) {
+            const __m256i p = _mm256_mullo_epi32(_mm256_set1_epi32(h[m]),
+                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h2 + m + d0)));
+            acc = _mm256_add_epi32(acc, p);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(S + S_ROW * m + d0), acc);
+        }
+    }
+
+    // Upper halves of the stored prefix sums.
+    auto upper8 = [&](int at) {
+        const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(kGather.data() + at));
+        return _mm256_srai_epi32(_mm256_i32gather_epi32(S, index, 4), 16);
+    };
+#pragma GCC unroll 2
+    for (int g = 0; g < GROUPS; g++)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rr + 16 * g),
+                            _mm256_packs_epi32(upper8(16 * g), upper8(16 * g + 8)));
+    const __m256i last = upper8(16 * GROUPS);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rr + 16 * GROUPS),
+                     _mm_packs_epi32(_mm256_castsi256_si128(last), _mm256_extracti128_si256(last, 1)));
+    overflow = 0;
+}
+
+// ---- Cor_h_X ----
+// Backward-filtered target: 8 outputs per vector, two taps per multiply-add.
+
+void cor_h_x_avx2(const Word16* h, const Word16* X, Word16* D, Word32& overflow) {
+    const __m256i x0 = load40_avx2(X, 0), x1 = load40_avx2(X, 16), x2 = load40_avx2(X, 32);
+    const __m256i h0 = load40_avx2(h, 0), h1 = load40_avx2(h, 16), h2 = load40_avx2(h, 32);
+    const int64_t ex = squares_avx2(x0) + squares_avx2(x1) + squares_avx2(x2);
+    if (!detail::products_bound(ex, squares_avx2(h0) + squares_avx2(h1) + squares_avx2(h2))) {
+        cor_h_x_reference(h, X, D, overflow);
+        return;
+    }
+
+    // pairs[n] = (X[n], X[n+1]) for n = 0..47, X zero from 40 on.
+    alignas(32) Word16 x[L_SUBFR + 24] = {};
+    _mm256_store_si256(reinterpret_cast<__m256i*>(x), x0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(x + 16), x1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(x + 32), x2);
+    alignas(32) int32_t pairs[48];
+    pairs_avx2(x, pairs, 48);
+
+    // Outputs i0..i0+7: sum over k of h[k] X[k+i] (X zero past the
+    // subframe), then doubled: the L_mac values, each of magnitude below 2^31.
+    __m256i y[5] = {correlate_avx2<40>(pairs, h), correlate_avx2<32>(pairs + 8, h), correlate_avx2<24>(pairs + 16, h),
+                    correlate_avx2<16>(pairs + 24, h), correlate_avx2<8>(pairs + 32, h)};
+    __m256i max = _mm256_setzero_si256();
+    for (__m256i& v : y) {
+        v = _mm256_slli_epi32(v, 1);
+        max = _mm256_max_epu32(max, _mm256_abs_epi32(v));
+    }
+    __m128i m = _mm_max_epu32(_mm256_castsi256_si128(max), _mm256_extracti128_si256(max, 1));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0x4e));
+    m = _mm_max_epu32(m, _mm_shuffle_epi32(m, 0xb1));
+    const __m128i shift = _mm_cvtsi32_si128(cor_h_x_shift(static_cast<uint32_t>(_mm_cvtsi128_si32(m))));
+
+    // Shifted values are below 2^13: packing cannot saturate.
+    for (int i = 0; i < 5; i++) y[i] = _mm256_sra_epi32(y[i], shift);
+    auto packed = [&](int i) { return _mm256_permute4x64_epi64(_mm256_packs_epi32(y[i], y[i + 1]), 0xd8); };
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D), packed(0));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + 16), packed(2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + 32),
+                     _mm_packs_epi32(_mm256_castsi256_si128(y[4]), _mm256_extracti128_si256(y[4], 1)));
+    overflow = 0;
+}
+
+// ---- D4i40_17_fast ----
 // Algebraic codebook search: the sign folding two rows at a time, the 8
 // positions of the inner pulse's track as the 8 lanes of each search step,
 // the filtered codevector 16 samples at a time.
-#include <immintrin.h>
-
-#include "subframe_search_avx2.h"
-#include "subframe_search_codebook.h"
-
-namespace brenvo {
 
 namespace {
 

@@ -1,5 +1,153 @@
-// The algebraic codebook search with plain arithmetic, shared by its fast
-// versions; each supplies the steps that it does its own way (Steps below).
+// The algebraic codebook family: the correlation matrix of the impulse
+// response, the backward-filtered target, the encoder's codebook search and
+// the decoder's codevector from its index.
+//
+// Each entry's reference version is the codec's own statement of the routine
+// (Cor_h and D4i40_17_fast in encoder/g729aen_acelp_ca.cpp, Cor_h_X in
+// encoder/g729aen_cor_func.cpp, Decod_ACELP in decoder/g729ade_de_acelp.cpp);
+// the fast portable versions are in acelp.cpp, the instruction-set versions
+// in x86/acelp_<isa>.cpp. The codebook's layout and the search's schedule
+// below are shared by every version, the reference included.
+#ifndef BRENVO_DSP_ACELP_H
+#define BRENVO_DSP_ACELP_H
+
+#include <cstdint>
+
+#include "level.h"
+#include "plain_arith.h"
+#include "versions.h"
+
+namespace brenvo {
+
+// Cor_h: the codebook's correlation matrix rr (RR_SIZE values, the layout
+// below) of the impulse response H (40 values): each element extract_h of
+// sum_{m=0}^{39-max(i,j)} h[m] h[m+|i-j|] of the scaled h, summed in
+// increasing m. The flag as its operators leave it: the scaling's sub()
+// writes it.
+using CorH = void(const Word16* H, Word16* rr, Word32& overflow);
+// Cor_h_X: the backward-filtered target D[i] = sum_{j>=i} X[j] h[j-i]
+// (40 values), scaled so the largest magnitude has about 13 bits. The last
+// sub() writes the flag: it always ends at 0.
+using CorHX = void(const Word16* h, const Word16* X, Word16* D, Word32& overflow);
+// D4i40_17_fast: the codebook search from dn (40 values) and rr, both
+// rewritten (dn to magnitudes, rr to carry the pulse-sign products, the
+// same values in every version); writes
+// the codevector cod (40 values, Q13), its filtered version y through h and
+// the sign index; returns the position index. A candidate wins only on a
+// strictly larger ratio sq/alp (cross-multiplied), so of equal ratios the
+// earlier one stays. The index's final add() writes the flag: it ends at 0.
+using D4i40 = Word16(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, Word16* sign,
+                     Word32& overflow);
+// Decod_ACELP: cod[0..39] zero but for the four signed pulses (8191 or
+// -8192) that the 13-bit positions index (3 bits a pulse, pulse 3 4: its
+// track bit first) and the 4 sign bits sign give. Its adds write the flag
+// and never saturate: it ends at 0.
+using DecodAcelp = void(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
+
+struct AcelpKernels {
+    CorH* cor_h;
+    CorHX* cor_h_x;
+    D4i40* d4i40_17_fast;
+    DecodAcelp* decod_acelp;
+};
+
+// The versions of the level into t (acelp.cpp).
+void init_acelp(AcelpKernels& t, KernelLevel level);
+#if defined(BRENVO_DSP_CHECK)
+void check_acelp(AcelpKernels& t, const AcelpKernels& reference);
+#endif
+
+BRENVO_DSP_VERSIONS(CorH, cor_h);
+BRENVO_DSP_VERSIONS(CorHX, cor_h_x);
+BRENVO_DSP_VERSIONS(D4i40, d4i40_17_fast);
+BRENVO_DSP_VERSIONS(DecodAcelp, decod_acelp);
+
+// ---- The codebook's layout ----
+namespace acelp {
+
+// rr layout: diagonals of tracks 0..4 (8 each), then the 8x8 blocks of the
+// track pairs 01 02 03 04 12 13 14 23 24, row = position index on the first
+// track, column = on the second. Tracks 3 and 4 share pulse 3.
+constexpr int NB_POS = 8;  // positions per track
+constexpr int STEP = 5;    // distance between positions of a track
+constexpr int DIAG0 = 0;   // diagonal of track t starts at DIAG0 + 8 t
+constexpr int BLK01 = 40;
+constexpr int BLK02 = 104;
+constexpr int BLK03 = 168;
+constexpr int BLK04 = 232;
+constexpr int BLK12 = 296;
+constexpr int BLK13 = 360;
+constexpr int BLK14 = 424;
+constexpr int BLK23 = 488;
+constexpr int BLK24 = 552;
+static_assert(BLK24 + NB_POS * NB_POS == RR_SIZE, "rr layout");
+
+struct CrossBlock {
+    int a, b, start;  // tracks a < b
+};
+constexpr CrossBlock CROSS[] = {
+    {0, 1, BLK01}, {0, 2, BLK02}, {0, 3, BLK03}, {0, 4, BLK04}, {1, 2, BLK12},
+    {1, 3, BLK13}, {1, 4, BLK14}, {2, 3, BLK23}, {2, 4, BLK24},
+};
+
+// Element k of rr is extract_h of the chain sum_{m=0}^{n} 2 h[m] h[m+d]
+// (h scaled); this gives its lag d and last term n.
+struct RrTerm {
+    int lag, last;
+};
+static constexpr RrTerm rr_term(int k) {
+    int pi = 0, pj = 0;
+    if (k < BLK01) {
+        pi = pj = k / NB_POS + STEP * (k % NB_POS);
+    } else {
+        for (const CrossBlock& blk : CROSS) {
+            if (k >= blk.start && k < blk.start + NB_POS * NB_POS) {
+                pi = blk.a + STEP * ((k - blk.start) / NB_POS);
+                pj = blk.b + STEP * ((k - blk.start) % NB_POS);
+            }
+        }
+    }
+    return {pi > pj ? pi - pj : pj - pi, L_SUBFR - 1 - (pi > pj ? pi : pj)};
+}
+
+}  // namespace acelp
+
+// ---- Cor_h and Cor_h_X ----
+
+// Cor_h's scaling of H into h, with plain arithmetic: the energy's upper half
+// above 32000 halves h, else h is shifted up by half the energy's
+// normalisation. True when the scaled energy 2 sum h^2 is at most MAX_32:
+// then |2 h[m] h[m+d]| <= h[m]^2 + h[m+d]^2 bounds every partial sum of every
+// chain by that energy, no chain saturates (nor a single -32768 * -32768
+// product), and the reference leaves the flag at 0 (its sub() on the energy
+// writes 0, nothing after it saturates). After the shift up the bound always
+// holds: the energy was below 2^(31 - 2k) before it.
+static inline bool cor_h_scale(const Word16* H, Word16* h) {
+    int64_t energy = 0;
+    for (int i = 0; i < L_SUBFR; i++) energy += 2 * static_cast<int64_t>(H[i]) * H[i];
+    const Word32 cor = energy > MAX_32 ? MAX_32 : static_cast<Word32>(energy);  // the L_mac chain's value
+    if ((cor >> 16) > 32000) {
+        int64_t scaled = 0;
+        for (int i = 0; i < L_SUBFR; i++) {
+            h[i] = static_cast<Word16>(detail::asr(H[i], 1));
+            scaled += 2 * static_cast<int32_t>(h[i]) * h[i];
+        }
+        return scaled <= MAX_32;
+    }
+    const int k = (cor == 0 ? 0 : detail::count_leading_zeros(static_cast<UWord32>(cor)) - 1) >> 1;  // norm_l / 2
+    for (int i = 0; i < L_SUBFR; i++) h[i] = static_cast<Word16>(H[i] * (1 << k));
+    return true;
+}
+
+// Cor_h_X's shift from the largest |y32[i]|: 18 - min(norm_l, 16).
+static inline int cor_h_x_shift(uint32_t max) {
+    const int norm = max == 0 ? 0 : detail::count_leading_zeros(max) - 1;
+    return 18 - (norm > 16 ? 16 : norm);
+}
+
+// ---- The search ----
+// The codebook search with plain arithmetic is shared by the fast versions;
+// each supplies the steps that it does its own way (Steps below).
 //
 // Why plain arithmetic is exact here, whatever dn and rr hold: every energy
 // is a sum of at most six terms k * rr-element with |k| <= 2^15 whose
@@ -12,15 +160,11 @@
 // sign when L_msu saturates, so they are plain 64-bit comparisons. Only the
 // sign folding's mult() saturates (-32768 * -32768), and the flag ends at 0:
 // the index's final add() writes it.
-#ifndef BRENVO_SUBFRAME_SEARCH_CODEBOOK_H
-#define BRENVO_SUBFRAME_SEARCH_CODEBOOK_H
-
-#include "plain_arith.h"
-#include "subframe_search.h"
-
-namespace brenvo {
-
+//
+// Everything below has internal linkage: the instruction-set files include
+// it too.
 namespace codebook {
+namespace {
 
 using namespace acelp;
 
@@ -298,6 +442,7 @@ Word16 search(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word16* y, W
     return static_cast<Word16>(ip[0] / STEP + 8 * (ip[1] / STEP) + 64 * (ip[2] / STEP) + 512 * code3);
 }
 
+}  // namespace
 }  // namespace codebook
 
 }  // namespace brenvo
