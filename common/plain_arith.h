@@ -98,6 +98,12 @@ static inline bool products_bound(int64_t ex, int64_t ey) {
     return ex == 0 || ey <= ((int64_t{1} << 60) - 1) / ex;
 }
 
+// round(x) for 0 <= x <= MAX_32: L_add(x, 0x8000) saturates only past MAX_32.
+static inline int32_t rounded_nonnegative(int64_t x) {
+    const int64_t r = (x + 0x8000) >> 16;
+    return static_cast<int32_t>(r > MAX_16 ? MAX_16 : r);
+}
+
 // L_mult: 2 a b, which saturates only for -32768 * -32768.
 static inline Word32 doubled_product(Word16 a, Word16 b, Word32& flag) {
     const Word32 p = static_cast<Word32>(a) * b;

@@ -41,6 +41,7 @@ const Choice& choice() {
             check_lpc(c.tables.lpc, reference.lpc);
             check_pitch(c.tables.pitch, reference.pitch);
             check_acelp(c.tables.acelp, reference.acelp);
+            check_gain(c.tables.gain, reference.gain);
         }
 #endif
         return c;
@@ -57,6 +58,7 @@ DspTables dsp_tables(KernelLevel level) {
     init_lpc(t.lpc, level);
     init_pitch(t.pitch, level);
     init_acelp(t.acelp, level);
+    init_gain(t.gain, level);
     return t;
 }
 

@@ -15,6 +15,7 @@
 #include "acelp.h"
 #include "excitation.h"
 #include "filters.h"
+#include "gain.h"
 #include "level.h"
 #include "lpc.h"
 #include "pitch.h"
@@ -28,6 +29,7 @@ struct DspTables {
     LpcKernels lpc;
     PitchKernels pitch;
     AcelpKernels acelp;
+    GainKernels gain;
 };
 
 // The tables of a supported level (tests and benchmarks compare the levels).

@@ -274,7 +274,7 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
         return round(L_shl(sum, *e));
     };
 
-    // Both first sums of a subframe in one pass (kernels/gain_correlations.cpp).
+    // Both first sums of a subframe in one pass (the gain correlations, g729aen_cor_func.cpp).
     // When neither chain saturates, each is the value its chain below would
     // give from a cleared flag, which it would leave at 0; otherwise the
     // chains run in turn.
@@ -284,7 +284,7 @@ Word16 G729AEncoder::G_pitch(const Word16 xn[], const Word16 y1[], Word16 g_coef
         const Word16* const with[2] = {y1, xn};
         const Word32 start[2] = {1, 0};
         Word32 saturated = 0;
-        kernels().gain_correlations(y1, with, start, 2, sums, saturated);
+        dsp().gain.gain_correlations(y1, with, start, 2, sums, saturated);
         exact = saturated == 0;
     }
 

@@ -5,38 +5,11 @@
 
 #include <cstdint>
 
-#include "G729ACodecBase.h"
+#include "dspfunc.h"
 #include "rare_path.h"
-#include "tab_ld8a.h"
 
 namespace brenvo {
 namespace detail {
-
-// The codec's table interpolation (Log2, Pow2, Inv_sqrt): table[i] << 16
-// less twice the step to table[i + 1] times a (L_msu), saturated as it does.
-inline Word32 interpolated(const Word16* table, int i, int32_t a) {
-    return clamp32((int64_t{table[i]} << 16) - 2 * int64_t{table[i] - table[i + 1]} * a);
-}
-
-// round(x) for 0 <= x <= MAX_32: L_add(x, 0x8000) saturates only past MAX_32.
-inline int32_t rounded_nonnegative(int64_t x) {
-    const int64_t r = (x + 0x8000) >> 16;
-    return static_cast<int32_t>(r > MAX_16 ? MAX_16 : r);
-}
-
-// The codec's Inv_sqrt of 0 <= x <= MAX_32: norm_l a count of leading zeros,
-// every shift of a positive value plain (none can saturate once normalised).
-inline Word32 inv_sqrt_plain(int64_t x) {
-    if (x <= 0) return 0x3fffffff;
-    const int n = count_leading_zeros(static_cast<UWord32>(x)) - 1;
-    uint32_t v = static_cast<uint32_t>(x) << n;  // 2^30 .. 2^31 - 1
-    int exp = 30 - n;
-    if ((exp & 1) == 0) v >>= 1;
-    exp = (exp >> 1) + 1;
-    v >>= 9;
-    const int i = static_cast<int>(v >> 16) - 16;  // 0..47
-    return asr(interpolated(tabsqr, i, static_cast<int32_t>((v >> 1) & 0x7fff)), exp);
-}
 
 // agc's target gain g0 (0.1 sqrt(E_in / E_out), Q12) from the two energies,
 // e_out > 0 and e_in >= 0, value for value as the operators make it: the

@@ -22,15 +22,6 @@ void weight_az_pair_reference(const Word16* a, Word16 gamma1, Word16 gamma2, Wor
 void weight_az_pair_scalar(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
 void weight_az_pair_avx2(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
 
-// ---- Dec_gain of a good subframe: gain_pit (Q14) and gain_cod (Q1) from the
-// 7-bit index and the codevector, past_qua_en (4 values, Q10) moved on ----
-void dec_gain_reference(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
-                        Word16* gain_cod, Word32& overflow);
-void dec_gain_scalar(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
-                     Word16* gain_cod, Word32& overflow);
-void dec_gain_avx2(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
-                   Word16* gain_cod, Word32& overflow);
-
 }  // namespace brenvo
 
 #endif

@@ -35,19 +35,6 @@ void lsp_decode_stability(Word16* q);
 bool lsp_decode_tables_bounded();
 void lsp_decode_expand(int32_t* sums);
 
-// ---- Gain_predict: gcode0 * 2^-exp_gcode0, the predicted fixed-codebook gain ----
-void gain_predict_reference(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
-                            Word16* exp_gcode0, Word32& overflow);
-void gain_predict_scalar(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
-                         Word16* exp_gcode0, Word32& overflow);
-void gain_predict_avx2(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
-                       Word16* exp_gcode0, Word32& overflow);
-// The fast versions' shared parts: the energy (the L_mac chain over the
-// squares) from their plain sum, and everything after it.
-Word32 codevector_energy(int64_t sum_of_squares);
-void gain_predict_from_energy(Word32 L_energy, const Word16* past_qua_en, Word16* gcode0, Word16* exp_gcode0,
-                              Word32& overflow);
-
 }  // namespace brenvo
 
 #endif

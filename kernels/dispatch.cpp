@@ -10,7 +10,6 @@
 #include "lsp_search.h"
 #include "lsp_weights.h"
 #include "post_filter.h"
-#include "subframe_search.h"
 
 namespace brenvo {
 
@@ -31,7 +30,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pre_select = lsp_pre_select_reference;
     t.lsp_select_half = lsp_select_half_reference;
     // ---- encoder subframe search ----
-    t.gain_search = gain_search_reference;
     // ---- encoder frame analysis, round three ----
     t.lsp_lsf = lsp_lsf_reference;
     t.lsp_prev_extract = lsp_prev_extract_reference;
@@ -40,7 +38,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pol = lsp_pol_reference;
     // ---- LP analysis and conversions, round four ----
     // ---- encoder subframe search, round four ----
-    t.gain_correlations = gain_correlations_reference;
     // ---- decoder post-processing, round four ----
     t.pit_pst_filt = pit_pst_filt_reference;
     t.agc_energy = agc_energy_reference;
@@ -55,11 +52,9 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder parameters, round seven ----
     t.int_qlpc = int_qlpc_reference;
     t.lsp_decode = lsp_decode_reference;
-    t.gain_predict = gain_predict_reference;
     // ---- decoder loop, round eight ----
     t.agc = agc_reference;
     t.weight_az_pair = weight_az_pair_reference;
-    t.dec_gain = dec_gain_reference;
     if (level == KernelLevel::reference) return t;
 
     // ---- decoder and shared filters ----
@@ -67,7 +62,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pre_select = lsp_pre_select_scalar;
     t.lsp_select_half = lsp_select_half_scalar;
     // ---- encoder subframe search ----
-    t.gain_search = gain_search_scalar;
     // ---- encoder frame analysis, round three ----
     t.lsp_lsf = lsp_lsf_scalar;
     t.lsp_prev_extract = lsp_prev_extract_scalar;
@@ -76,7 +70,6 @@ KernelTable kernel_table(KernelLevel level) {
     t.lsp_pol = lsp_pol_scalar;
     // ---- LP analysis and conversions, round four ----
     // ---- encoder subframe search, round four ----
-    t.gain_correlations = gain_correlations_scalar;
     // ---- decoder post-processing, round four ----
     t.pit_pst_filt = pit_pst_filt_scalar;
     t.agc_energy = agc_energy_scalar;
@@ -91,11 +84,9 @@ KernelTable kernel_table(KernelLevel level) {
     // ---- decoder parameters, round seven ----
     t.int_qlpc = int_qlpc_scalar;
     t.lsp_decode = lsp_decode_scalar;
-    t.gain_predict = gain_predict_scalar;
     // ---- decoder loop, round eight ----
     t.agc = agc_scalar;
     t.weight_az_pair = weight_az_pair_scalar;
-    t.dec_gain = dec_gain_scalar;
 #if defined(BRENVO_DSP_X86)
     if (at_least(level, KernelLevel::sse2)) {
         // ---- decoder and shared filters ----
@@ -105,11 +96,9 @@ KernelTable kernel_table(KernelLevel level) {
         t.lsp_pre_select = lsp_pre_select_avx2;
         t.lsp_select_half = lsp_select_half_avx2;
         // ---- encoder subframe search ----
-        t.gain_search = gain_search_avx2;
         // ---- shared filters, round three ----
         // ---- LP analysis and conversions, round four ----
         // ---- encoder subframe search, round four ----
-        t.gain_correlations = gain_correlations_avx2;
         // ---- decoder post-processing, round four ----
         t.pit_pst_filt = pit_pst_filt_avx2;
         t.agc_energy = agc_energy_avx2;
@@ -121,12 +110,10 @@ KernelTable kernel_table(KernelLevel level) {
         // ---- decoder and shared filters, round six ----
         // ---- decoder parameters, round seven ----
         t.int_qlpc = int_qlpc_avx2;
-        t.gain_predict = gain_predict_avx2;
         t.lsp_decode = lsp_decode_avx2;
         // ---- decoder loop, round eight ----
         t.agc = agc_avx2;
         t.weight_az_pair = weight_az_pair_avx2;
-        t.dec_gain = dec_gain_avx2;
     }
 #elif defined(BRENVO_DSP_ARM)
     if (at_least(level, KernelLevel::neon)) {

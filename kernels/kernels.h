@@ -43,9 +43,6 @@ struct KernelTable {
     // ---- encoder subframe search ----
     // Each leaves overflow as the encoder routine of the same name leaves its
     // object's flag (kernels/subframe_search.h).
-    // Qua_gain's search of the gain codebook's pre-selected rows.
-    void (*gain_search)(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
-                        Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow);
     // ---- encoder frame analysis, round three ----
     // The codec's Lsp_lsf2: m LSPs (Q15, descending cosines) to LSFs (Q13).
     void (*lsp_lsf)(const Word16* lsp, Word16* lsf, int m, Word32& overflow);
@@ -63,11 +60,6 @@ struct KernelTable {
     void (*lsp_pol)(const Word16* lsp, Word32* f, Word32& overflow);
     // ---- LP analysis and conversions, round four ----
     // ---- encoder subframe search, round four ----
-    // The chains of G_pitch and Corr_xy2, which share one operand x:
-    // sums[k] = acc[k] + L_mac over i < 40 of x[i] y[k][i], k < count (1..3),
-    // one chain after the other; overflow as they leave it (only ever set).
-    void (*gain_correlations)(const Word16* x, const Word16* const* y, const Word32* acc, int count, Word32* sums,
-                              Word32& overflow);
     // ---- decoder post-processing, round four ----
     // The decoder's pitch post-filter of 40 samples (kernels/post_filter.h):
     // the delay of t0_min..t0_max (at most PIT_MAX) with the largest
@@ -114,11 +106,6 @@ struct KernelTable {
     // overflow as their operators leave it.
     void (*lsp_decode)(Word16 code0, Word16 code1, Word16 code2, int mode, Word16 (*freq_prev)[M], Word16* lsf,
                        Word16* lsp, Word32& overflow);
-    // The codec's Gain_predict: the predicted gain gcode0 * 2^-exp_gcode0 of
-    // the codevector code[0..L_subfr-1] from the memory past_qua_en (4
-    // values, Q10); overflow as its operators leave it.
-    void (*gain_predict)(const Word16* past_qua_en, const Word16* code, int L_subfr, Word16* gcode0,
-                         Word16* exp_gcode0, Word32& overflow);
     // ---- decoder loop, round eight ----
     // The codec's agc as one call: sig_out[0..n-1] scaled toward the level of
     // sig_in by a gain smoothed per sample from past_gain; returns the new
@@ -128,11 +115,6 @@ struct KernelTable {
     // Weight_Az of a[0..M] by two factors in one call: ap1 by gamma1, then
     // ap2 by gamma2; overflow as the two calls leave it.
     void (*weight_az_pair)(const Word16* a, Word16 gamma1, Word16 gamma2, Word16* ap1, Word16* ap2, Word32& overflow);
-    // The codec's Dec_gain of a good subframe: gain_pit and gain_cod from the
-    // 7-bit index and code[0..L_subfr-1], past_qua_en moved on; overflow as
-    // its operators leave it.
-    void (*dec_gain)(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
-                     Word16* gain_cod, Word32& overflow);
 };
 
 namespace kernel_choice {

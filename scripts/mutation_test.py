@@ -212,9 +212,9 @@ FAULTS = [
      "    if (energy > (int64_t{1} << 30) - 1) {", "    if (energy > (int64_t{1} << 30) - 1 && n < 0) {"),
 
     # ---- encoder subframe search, round four (fast versions) ----
-    ("gain correlations avx2: chains past the bound kept (fallback never taken)", "kernels/gain_correlations_avx2.cpp",
+    ("gain correlations avx2: chains past the bound kept (fallback never taken)", "dsp/x86/gain_avx2.cpp",
      "    if (!gain_correlations_bound(e[0], e + 1, acc, N)) {", "    if (N < 0) {"),
-    ("gain correlations: a start of 2 taken as safe", "kernels/subframe_search.h",
+    ("gain correlations: a start of 2 taken as safe", "dsp/gain.h",
      "if (acc[k] < -1 || acc[k] > 1 ||", "if (acc[k] < -2 || acc[k] > 2 ||"),
     ("G_pitch: the one-pass sums kept after a chain saturated", "encoder/g729aen_pitch_a.cpp",
      "        exact = saturated == 0;", "        exact = true;"),
@@ -323,13 +323,14 @@ FAULTS = [
      "_mm_set1_epi16(GAP3), gaps", "_mm_set1_epi16(GAP3 - 1), gaps"),
     ("LSP decoding avx2: a first LSF below the low limit not seen (limits skipped)", "kernels/lsp_decode_avx2.cpp",
      "        lsf[0] < L_LIMIT || lsf[9] > M_LIMIT)", "        lsf[9] > M_LIMIT)"),
-    ("Gain_predict fast: the L_mac chain on the memory not saturated", "kernels/gain_predict.cpp",
+    ("Gain_predict fast: the L_mac chain on the memory not saturated", "dsp/gain.cpp",
      "        L_tmp = detail::clamp32(L_tmp + detail::doubled_product(pred[i], past_qua_en[i], unread));",
      "        L_tmp = L_tmp + detail::doubled_product(pred[i], past_qua_en[i], unread);"),
-    ("Gain_predict fast: the energy one below the chain's", "kernels/gain_predict.cpp",
+    ("Gain_predict fast: the energy one below the chain's", "dsp/gain.h",
      "return detail::clamp32(2 * sum_of_squares);", "return detail::clamp32(2 * sum_of_squares - 2);"),
-    ("Gain_predict fast: Pow2's rounding bit dropped", "kernels/gain_predict.cpp",
-     " + ((static_cast<UWord32>(y) >> 15) & 1))", ")"),
+    ("Gain_predict fast: Pow2's rounding bit dropped", "common/dspfunc.h",
+     "    return asr(y, shift) + static_cast<Word32>((static_cast<UWord32>(y) >> (shift - 1)) & 1);",
+     "    return asr(y, shift);"),
 
     # ---- Tools and handles ----
     ("tool: a failed run leaves its output behind", "tool/frame_tool.cpp",
@@ -352,7 +353,7 @@ FAULTS = [
      "_mm_cmpgt_epi16(last_step, edge)) & 3);", "_mm_cmpgt_epi16(last_step, edge)) & 0);"),
     ("agc fast: E_out/E_in shifted left without saturating", "kernels/agc_gain.h",
      "exp >= 0 ? ratio >> exp : clamp32(ratio << -exp);", "exp >= 0 ? ratio >> exp : (ratio << -exp);"),
-    ("agc fast: a round past MAX_32 not saturated", "kernels/agc_gain.h",
+    ("agc fast: a round past MAX_32 not saturated", "common/plain_arith.h",
      "return static_cast<int32_t>(r > MAX_16 ? MAX_16 : r);", "return static_cast<int32_t>(r);"),
     ("Weight_Az pair avx2: ap[0] left as a product instead of a[0]", "kernels/weight_az_pair_avx2.cpp",
      "_mm_blend_epi16(products, low, 0x01));", "products);"),
@@ -365,7 +366,7 @@ FAULTS = [
      "(signs & (1u << k)) != 0", "(signs & 1u) != 0"),
     ("Dec_gain fast: the code gain's shift left not saturated (plain L_shl)", "common/plain_arith.h",
      "return clamp32(int64_t{x} * (int64_t{1} << n));", "return static_cast<Word32>(int64_t{x} * (int64_t{1} << n));"),
-    ("Dec_gain fast: the flag left as it came instead of Gain_update's 0", "kernels/dec_gain.h",
+    ("Dec_gain fast: the flag left as it came instead of Gain_update's 0", "dsp/gain.h",
      "    past_qua_en[0] = e.qua_en;\n    overflow = 0;", "    past_qua_en[0] = e.qua_en;"),
     # ---- decoder filters, round eight ----
     ("Syn_filt avx2: output k fed to the lanes from k + 2 on (index off by one)", "dsp/x86/filters_avx2.cpp",

@@ -129,36 +129,4 @@ TEST(WeightAzPair, FactorsAndFiltersMatchReference) {
                 });
 }
 
-// Dec_gain of a good subframe: every gain index, on codevectors from silent
-// to full scale (the energy saturating) and memories from speech-like to
-// full scale either way (the prediction's chain and the code gain's shift
-// saturating): both gains, the memory after and the flag.
-TEST(DecGain, EveryIndexOnCodevectorsAndMemoriesMatchesReference) {
-    std::mt19937 rng(83);
-    std::vector<std::vector<Word16>> codes = {std::vector<Word16>(brenvo::L_SUBFR, 0),
-                                              std::vector<Word16>(brenvo::L_SUBFR, brenvo::MIN_16)};
-    std::vector<Word16> pulses(brenvo::L_SUBFR, 0);
-    for (int k = 0; k < 4; k++) pulses[7 * k + 3] = static_cast<Word16>(k % 2 ? 8191 : -8192);
-    codes.push_back(pulses);
-    codes.push_back(brenvo_test::random_words(rng, brenvo::L_SUBFR, 300));
-    const std::vector<std::vector<Word16>> memories = {
-        {-14336, -14336, -14336, -14336}, {-3000, -2500, -4000, -1000}, {32767, 32767, 32767, 32767},
-        {-32768, -32768, -32768, -32768}, {3000, 6000, -2000, 0}};
-    for (int index = 0; index < 128; index++)
-        for (const auto& code : codes)
-            for (const auto& memory : memories)
-                brenvo_test::expect_levels_match_reference(
-                    "index " + std::to_string(index) + ", code[3] " + std::to_string(code[3]) + ", memory " +
-                        std::to_string(memory[0]),
-                    [&](const KernelTable& t, Word32& flag) {
-                        std::vector<Word16> out(memory);
-                        Word16 gain_pit = -1, gain_cod = -1;
-                        t.dec_gain(static_cast<Word16>(index), code.data(), brenvo::L_SUBFR, out.data(), &gain_pit,
-                                   &gain_cod, flag);
-                        out.push_back(gain_pit);
-                        out.push_back(gain_cod);
-                        return out;
-                    });
-}
-
 }  // namespace

@@ -166,33 +166,4 @@ TEST(LspDecode, NeighboursAndFirstLsfAcrossTheirLimitsMatchReference) {
     walk_column(0, 23600, low - 60, low, none);
 }
 
-// Gain_predict over codevectors from silent to full scale (the energy's
-// chain saturating, -32768 squares among them, a zero energy) and memories
-// from speech-like to full scale either way (the L_mac chain saturating up
-// and down): values and flag, which the reference's sub leaves at 0.
-TEST(GainPredict, CodevectorsAndMemoriesMatchReference) {
-    std::mt19937 rng(73);
-    std::vector<std::vector<Word16>> codes = {std::vector<Word16>(40, 0), std::vector<Word16>(40, brenvo::MIN_16),
-                                              std::vector<Word16>(40, brenvo::MAX_16)};
-    for (int amplitude : {1, 100, 8192, 32768}) codes.push_back(random_words(rng, 40, amplitude));
-    std::vector<Word16> pulses(40, 0);
-    for (int i : {3, 11, 22, 38}) pulses[i] = static_cast<Word16>(i % 2 == 0 ? 8191 : -8192);
-    codes.push_back(pulses);
-    std::vector<std::vector<Word16>> memories = {std::vector<Word16>(4, brenvo::MAX_16),
-                                                 std::vector<Word16>(4, brenvo::MIN_16),
-                                                 std::vector<Word16>(4, -14336)};
-    for (int n = 0; n < 20; n++) memories.push_back(random_words(rng, 4, n % 2 == 0 ? 32768 : 8000));
-    for (size_t c = 0; c < codes.size(); c++)
-        for (size_t m = 0; m < memories.size(); m++)
-            for (int length : {40, 17}) {
-                brenvo_test::expect_levels_match_reference(
-                    "code " + std::to_string(c) + ", memory " + std::to_string(m) + ", length " + std::to_string(length),
-                    [&](const KernelTable& t, Word32& flag) {
-                        Word16 gcode0 = -7, exp_gcode0 = -7;
-                        t.gain_predict(memories[m].data(), codes[c].data(), length, &gcode0, &exp_gcode0, flag);
-                        return std::make_pair(gcode0, exp_gcode0);
-                    });
-            }
-}
-
 }  // namespace
