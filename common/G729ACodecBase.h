@@ -73,6 +73,17 @@ protected:
     G729ACodecBase& operator=(const G729ACodecBase&) = default;
 };
 
+// The statements of the LSP routines above that the DSP layer's reference
+// versions share, on operators of their own (the members run them on the
+// object's). lsp_get_quant runs the compose version given: the reference
+// within a reference, the process's chosen one for the member.
+void lsf_lsp2(Operators& op, const Word16 lsf[], Word16 lsp[], Word16 m);
+void lsp_get_quant(Operators& op, const Word16 lspcb1[][M], const Word16 lspcb2[][M], Word16 code0, Word16 code1,
+                   Word16 code2, const Word16 fg[][M], Word16 freq_prev[][M], Word16 lspq[], const Word16 fg_sum[],
+                   LspPrevCompose* compose);
+void lsp_prev_update(Operators& op, const Word16 lsp_ele[], Word16 freq_prev[][M]);
+void lsp_stability(Operators& op, Word16 buf[]);
+
 }  // namespace brenvo
 
 namespace brenvo {

@@ -39,6 +39,7 @@ const Choice& choice() {
             check_filters(c.tables.filters, reference.filters);
             check_excitation(c.tables.excitation, reference.excitation);
             check_lpc(c.tables.lpc, reference.lpc);
+            check_lsp(c.tables.lsp, reference.lsp);
             check_pitch(c.tables.pitch, reference.pitch);
             check_acelp(c.tables.acelp, reference.acelp);
             check_gain(c.tables.gain, reference.gain);
@@ -56,6 +57,7 @@ DspTables dsp_tables(KernelLevel level) {
     init_filters(t.filters, level);
     init_excitation(t.excitation, level);
     init_lpc(t.lpc, level);
+    init_lsp(t.lsp, level);
     init_pitch(t.pitch, level);
     init_acelp(t.acelp, level);
     init_gain(t.gain, level);

@@ -18,6 +18,7 @@
 #include "gain.h"
 #include "level.h"
 #include "lpc.h"
+#include "lsp.h"
 #include "pitch.h"
 
 namespace brenvo {
@@ -27,6 +28,7 @@ struct DspTables {
     FilterKernels filters;
     ExcitationKernels excitation;
     LpcKernels lpc;
+    LspKernels lsp;
     PitchKernels pitch;
     AcelpKernels acelp;
     GainKernels gain;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp.h"
@@ -53,6 +55,28 @@ bool expect_levels_match_reference_saturating(const std::string& what, Call call
     brenvo::Word32 flag = 0;
     call(brenvo::dsp_tables(brenvo::KernelLevel::reference), flag);
     return flag != 0;
+}
+
+// A family function outside the tables (the tests call its versions
+// directly): call(version, flag) for the reference and for each fast
+// version of a level this CPU supports, the flag starting at 0 and at 1.
+template <typename Function, typename Call>
+void expect_versions_match_reference(const std::string& what, Function* reference,
+                                     std::initializer_list<std::pair<brenvo::KernelLevel, Function*>> versions,
+                                     Call call) {
+    for (brenvo::Word32 start : {0, 1}) {
+        brenvo::Word32 expected_flag = start;
+        const auto expected = call(reference, expected_flag);
+        for (const auto& [level, version] : versions) {
+            if (!brenvo::kernel_level_supported(level)) continue;
+            brenvo::Word32 flag = start;
+            const auto got = call(version, flag);
+            EXPECT_EQ(got, expected) << what << ", level " << brenvo::kernel_level_name(level)
+                                     << ", flag starting at " << start;
+            EXPECT_EQ(flag, expected_flag) << what << ", level " << brenvo::kernel_level_name(level)
+                                           << ", flag starting at " << start;
+        }
+    }
 }
 
 }  // namespace brenvo_test

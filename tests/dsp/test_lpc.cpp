@@ -346,19 +346,14 @@ struct Scale {
 constexpr Scale kScales[] = {{"Q11", 256, 512, 6}, {"Q10", 128, 256, 7}};
 
 // The series is no table entry (the root search runs it within itself):
-// its one fast version against the reference, the flag starting at 0 and 1.
+// its one fast version against the reference.
 void expect_chebyshev_matches_reference(const std::string& name, Word16 x, const Poly& f, Word16 n = 5) {
     for (const Scale& s : kScales)
-        for (Word32 start : {0, 1}) {
-            Word32 expected_flag = start, flag = start;
-            const Word16 expected = brenvo::chebyshev_reference(x, f.data(), n, s.one_hi, s.two_x, s.final_shift,
-                                                                expected_flag);
-            const Word16 got = brenvo::chebyshev_scalar(x, f.data(), n, s.one_hi, s.two_x, s.final_shift, flag);
-            const std::string what = name + ", " + s.name + ", x " + std::to_string(x) + ", flag from " +
-                                     std::to_string(start);
-            EXPECT_EQ(got, expected) << what;
-            EXPECT_EQ(flag, expected_flag) << what;
-        }
+        brenvo_test::expect_versions_match_reference(
+            name + ", " + s.name + ", x " + std::to_string(x), brenvo::chebyshev_reference,
+            {{KernelLevel::scalar, brenvo::chebyshev_scalar}}, [&](brenvo::Chebyshev* version, Word32& flag) {
+                return version(x, f.data(), n, s.one_hi, s.two_x, s.final_shift, flag);
+            });
 }
 
 const Word16 kPoints[] = {MIN_16, -32760, -20000, -1, 0, 1, 16384, 32760, MAX_16};

@@ -1,11 +1,15 @@
+// The LSP family at NEON.
+
+#include <arm_neon.h>
+
+#include "lsp.h"
+
+namespace brenvo {
+
+// ---- The quantizer's searches ----
 // First-stage LSP search, 4 rows per step: a saturating subtraction, widening
 // squares and a pairwise add give the rows' sums of two squares (unsigned:
 // at most 2^31), added and capped with an unsigned minimum.
-#include <arm_neon.h>
-
-#include "lsp_search.h"
-
-namespace brenvo {
 
 Word16 lsp_pre_select_neon(const Word16* rbuf, const Word16 (*cb1)[M], Word32& overflow) {
     LspPairBook scratch;
