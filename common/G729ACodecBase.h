@@ -7,7 +7,6 @@
 #define BRENVO_G729A_CODEC_BASE_H
 
 #include "dsp.h"
-#include "kernels.h"
 #include "operators.h"
 
 namespace brenvo {

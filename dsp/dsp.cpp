@@ -43,6 +43,7 @@ const Choice& choice() {
             check_pitch(c.tables.pitch, reference.pitch);
             check_acelp(c.tables.acelp, reference.acelp);
             check_gain(c.tables.gain, reference.gain);
+            check_postfilter(c.tables.postfilter, reference.postfilter);
         }
 #endif
         return c;
@@ -61,6 +62,7 @@ DspTables dsp_tables(KernelLevel level) {
     init_pitch(t.pitch, level);
     init_acelp(t.acelp, level);
     init_gain(t.gain, level);
+    init_postfilter(t.postfilter, level);
     return t;
 }
 

@@ -20,6 +20,7 @@
 #include "lpc.h"
 #include "lsp.h"
 #include "pitch.h"
+#include "postfilter.h"
 
 namespace brenvo {
 
@@ -32,6 +33,7 @@ struct DspTables {
     PitchKernels pitch;
     AcelpKernels acelp;
     GainKernels gain;
+    PostFilterKernels postfilter;
 };
 
 // The tables of a supported level (tests and benchmarks compare the levels).

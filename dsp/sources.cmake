@@ -7,7 +7,7 @@
 # instruction-set files dsp/x86/F_<isa>.cpp and dsp/arm/F_neon.cpp; its
 # tests are tests/dsp/test_F.cpp. The instruction-set files are found by
 # name: a new one needs no list, only its line in the family's init.
-set(BRENVO_DSP_FAMILIES filters excitation lpc lsp pitch acelp gain)
+set(BRENVO_DSP_FAMILIES filters excitation lpc lsp pitch acelp gain postfilter)
 
 set(BRENVO_DSP_SOURCES dsp/level.cpp dsp/dsp.cpp)
 foreach(family IN LISTS BRENVO_DSP_FAMILIES)

@@ -59,6 +59,18 @@ static inline int64_t squares_avx2(__m256i v) {
     return _mm_cvtsi128_si64(t) + _mm_extract_epi64(t, 1);
 }
 
+// 16 values from p; 8 values from p in the lower half, zeros above.
+static inline __m256i load16_avx2(const Word16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+static inline __m256i load8_avx2(const Word16* p) {
+    return _mm256_zextsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// mult(g, x) lane by lane for 0 <= g: the product's bits 15..30 (it fits 31 bits).
+static inline __m256i mult_nonnegative_avx2(__m256i g, __m256i x) {
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epi16(g, x), 1),
+                           _mm256_srli_epi16(_mm256_mullo_epi16(g, x), 15));
+}
+
 // Values at..at+15 of a 40-value vector; the last 8 with zeros after them.
 static inline __m256i load40_avx2(const Word16* p, int at) {
     return at < 32 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at))

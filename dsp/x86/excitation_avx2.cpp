@@ -13,12 +13,6 @@ namespace brenvo {
 // Build_excitation on 16 lanes: exc gain_pit + code gain_code by vpmaddwd
 // on the interleaved pairs.
 
-namespace {
-
-__m256i load16(const Word16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
-
-}  // namespace
-
 // Per sample, as build_excitation_scalar: with neither gain -32768 no
 // product is -32768 * -32768, and |t| < 2^29 - 8192 keeps every operator
 // from saturating (the result is round(4 t), the flag left alone). A lane
@@ -41,7 +35,7 @@ void build_excitation_avx2(Word16* exc, const Word16* code, Word16 gain_pit, Wor
     for (int c = 0; c < 3; c++) {
         // Chunks at 0, 16 and 24: the last one overlaps, so 40 samples in three loads.
         const int at = c < 2 ? 16 * c : 24;
-        const __m256i e = load16(exc + at), x = load16(code + at);
+        const __m256i e = load16_avx2(exc + at), x = load16_avx2(code + at);
         const __m256i t_lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(e, x), gains);
         const __m256i t_hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(e, x), gains);
         inside = _mm256_and_si256(inside, _mm256_and_si256(_mm256_cmpgt_epi32(t_lo, low), _mm256_cmpgt_epi32(high, t_lo)));

@@ -1,30 +1,34 @@
+// The post-filter family: every level against the reference, on periodic and
+// noisy signals from silent to full scale, the codec's and other factors.
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "level_check.h"
-#include "post_filter.h"
-#include "random_words.h"
+#include "postfilter.h"
+#include "tab_ld8a.h"
+#include "words.h"
 
-using brenvo::KernelTable;
+using brenvo::DspTables;
 using brenvo::Word16;
 using brenvo::Word32;
 using brenvo_test::random_words;
 
-namespace {
-
+namespace pitch_and_tilt_tests {
 constexpr int kHistory = 143;  // PIT_MAX
 constexpr int kLength = kHistory + 40;
 
 // signal with its history: kLength values, index kHistory is sample 0.
 void expect_pit_pst_matches(const std::string& what, const std::vector<Word16>& signal, Word16 t0_min,
                             Word16 t0_max) {
-    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+    brenvo_test::expect_levels_match_reference(what, [&](const DspTables& t, Word32& flag) {
         std::vector<Word16> out(40, 0x5555);
-        t.pit_pst_filt(signal.data() + kHistory, t0_min, t0_max, out.data(), flag);
+        t.postfilter.pit_pst_filt(signal.data() + kHistory, t0_min, t0_max, out.data(), flag);
         return out;
     });
 }
@@ -139,10 +143,18 @@ TEST(PitPstGains, PlainMatchesTheOperators) {
         }
 }
 
+const std::initializer_list<std::pair<brenvo::KernelLevel, brenvo::AgcEnergy*>> kAgcEnergyVersions = {
+    {brenvo::KernelLevel::scalar, brenvo::agc_energy_scalar},
+#if defined(BRENVO_DSP_X86)
+    {brenvo::KernelLevel::avx2, brenvo::agc_energy_avx2},
+#endif
+};
+
 void expect_agc_energy_matches(const std::string& what, const std::vector<Word16>& x) {
-    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
-        return t.agc_energy(x.data(), static_cast<int>(x.size()), flag);
-    });
+    brenvo_test::expect_versions_match_reference(what, brenvo::agc_energy_reference, kAgcEnergyVersions,
+                                                 [&](brenvo::AgcEnergy* version, Word32& flag) {
+                                                     return version(x.data(), static_cast<int>(x.size()), flag);
+                                                 });
 }
 
 // Subframes (the SIMD length) and other lengths, quiet and loud; the chain
@@ -165,9 +177,9 @@ TEST(AgcEnergy, LengthsLevelsAndSaturationMatchReference) {
 }
 
 void expect_preemphasis_matches(const std::string& what, const std::vector<Word16>& x, Word16 g, Word16 mem) {
-    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+    brenvo_test::expect_levels_match_reference(what, [&](const DspTables& t, Word32& flag) {
         std::vector<Word16> out = x;
-        t.preemphasis(out.data(), g, static_cast<int>(out.size()), mem, flag);
+        t.postfilter.preemphasis(out.data(), g, static_cast<int>(out.size()), mem, flag);
         return out;
     });
 }
@@ -194,9 +206,9 @@ TEST(Preemphasis, FactorsLengthsAndSaturationMatchReference) {
 }
 
 void expect_tilt_matches(const std::string& what, const std::vector<Word16>& h) {
-    brenvo_test::expect_levels_match_reference(what, [&](const KernelTable& t, Word32& flag) {
+    brenvo_test::expect_levels_match_reference(what, [&](const DspTables& t, Word32& flag) {
         std::vector<Word32> r(2);
-        t.tilt_correlations(h.data(), static_cast<int>(h.size()), r.data(), flag);
+        t.postfilter.tilt_correlations(h.data(), static_cast<int>(h.size()), r.data(), flag);
         return r;
     });
 }
@@ -223,5 +235,113 @@ TEST(TiltCorrelations, ResponsesAndSaturationMatchReference) {
     expect_tilt_matches("-32768 everywhere", std::vector<Word16>(22, -32768));
 }
 
-}  // namespace
+}  // namespace pitch_and_tilt_tests
 
+namespace agc_scale_tests {
+// agc's parts are no table entries (agc runs them within itself): their
+// fast versions called directly.
+const std::initializer_list<std::pair<brenvo::KernelLevel, brenvo::AgcScale*>> kAgcScaleVersions = {
+    {brenvo::KernelLevel::scalar, brenvo::agc_scale_scalar},
+#if defined(BRENVO_DSP_X86)
+    {brenvo::KernelLevel::avx2, brenvo::agc_scale_avx2},
+#endif
+};
+
+void expect_agc_matches(const std::string& what, const std::vector<Word16>& sig, Word16 gain, Word16 g0) {
+    brenvo_test::expect_versions_match_reference(what, brenvo::agc_scale_reference, kAgcScaleVersions,
+                                                 [&](brenvo::AgcScale* version, Word32& flag) {
+                                                     std::vector<Word16> out = sig;
+                                                     const Word16 last = version(out.data(), static_cast<int>(out.size()),
+                                                                                 gain, g0, flag);
+                                                     return std::make_pair(out, last);
+                                                 });
+}
+
+// Gains 0..32767 with g0 up to 3277 run the plain loop; the rest (never made
+// by the decoder) the reference. Loud samples saturate the shift, in the
+// middle or only at the last sample, which decides the flag.
+TEST(AgcScale, GainsSignalsAndSaturationMatchReference) {
+    std::mt19937 rng(47);
+    std::vector<Word16> loud_last(40, 10), loud_middle(40, 10);
+    loud_last[39] = -32768;
+    loud_middle[20] = 32767;
+    for (Word16 gain : {0, 1, 4096, 30000, 32767, -1, -32768})
+        for (Word16 g0 : {0, 1, 3275, 3277, 3278, 32767, -1}) {
+            const std::string tag = ", gain " + std::to_string(gain) + ", g0 " + std::to_string(g0);
+            for (int amplitude : {100, 4000, 32768})
+                expect_agc_matches("amplitude " + std::to_string(amplitude) + tag, random_words(rng, 40, amplitude),
+                                   gain, g0);
+            expect_agc_matches("saturates at the last sample" + tag, loud_last, gain, g0);
+            expect_agc_matches("saturates in the middle" + tag, loud_middle, gain, g0);
+            expect_agc_matches("no samples" + tag, {}, gain, g0);
+        }
+}
+
+}  // namespace agc_scale_tests
+
+namespace agc_and_weighting_tests {
+// The whole agc: scaled signal, returned gain and flag.
+void expect_agc_matches(const std::string& what, const std::vector<Word16>& in, const std::vector<Word16>& out,
+                        Word16 past_gain) {
+    brenvo_test::expect_levels_match_reference(what, [&](const DspTables& t, Word32& flag) {
+        std::vector<Word16> scaled = out;
+        const Word16 gain = t.postfilter.agc(in.data(), scaled.data(), static_cast<int>(scaled.size()), past_gain, flag);
+        scaled.push_back(gain);
+        return scaled;
+    });
+}
+
+// Levels of the reference and of the filtered signal from silent (0, and
+// values of -1..1 whose >> 2 is nearly silent) to full scale and -32768
+// throughout (its energy saturates): a loud output over a quiet reference
+// shifts E_out/E_in left past 32 bits, a quiet output over a loud one
+// takes it to 0 (Inv_sqrt's largest value, whose shift saturates); then a
+// sweep of the reference's level over a fixed output for the division.
+TEST(Agc, SignalLevelsAndPastGainsMatchReference) {
+    std::mt19937 rng(81);
+    const auto signal = [&rng](int amplitude) {
+        if (amplitude < 0) return std::vector<Word16>(brenvo::L_SUBFR, brenvo::MIN_16);
+        return brenvo_test::random_words(rng, brenvo::L_SUBFR, amplitude);
+    };
+    const int amplitudes[] = {0, 1, 4, 100, 3000, 32767, -1};
+    for (const int a_in : amplitudes)
+        for (const int a_out : amplitudes)
+            for (const Word16 past_gain : {0, 1000, 20000}) {
+                const std::string what =
+                    "in " + std::to_string(a_in) + ", out " + std::to_string(a_out) + ", gain " + std::to_string(past_gain);
+                expect_agc_matches(what, signal(a_in), signal(a_out), past_gain);
+            }
+    const std::vector<Word16> out = signal(3000), shape = signal(32767);
+    for (int k = 1; k <= 256; k++) {
+        std::vector<Word16> in(shape);
+        for (Word16& v : in) v = static_cast<Word16>(v * k / 256);
+        expect_agc_matches("reference at " + std::to_string(k) + "/256", in, out, 4096);
+    }
+}
+
+// Both weightings at once: the post-filter's factors (and the encoder's),
+// a factor with no table and -32768 (the scalar and reference fallback,
+// whose products saturate), on random and full-scale filters; the output
+// arrays have a guard word after ap[M] that must stay.
+TEST(WeightAzPair, FactorsAndFiltersMatchReference) {
+    std::mt19937 rng(82);
+    const Word16 gammas[][2] = {{brenvo::GAMMA2_PST, brenvo::GAMMA1_PST},
+                                {brenvo::GAMMA1_PST, static_cast<Word16>(brenvo::GAMMA1)},
+                                {brenvo::GAMMA2_PST, 20000},
+                                {brenvo::MIN_16, brenvo::GAMMA1_PST}};
+    std::vector<std::vector<Word16>> filters = {std::vector<Word16>(brenvo::MP1, brenvo::MIN_16),
+                                                std::vector<Word16>(brenvo::MP1, brenvo::MAX_16)};
+    for (int amplitude : {4096, 32768}) filters.push_back(brenvo_test::random_words(rng, brenvo::MP1, amplitude));
+    for (const auto& g : gammas)
+        for (const auto& a : filters)
+            brenvo_test::expect_levels_match_reference(
+                "factors " + std::to_string(g[0]) + " " + std::to_string(g[1]) + ", a[1] " + std::to_string(a[1]),
+                [&](const DspTables& t, Word32& flag) {
+                    std::vector<Word16> ap1(brenvo::MP1 + 1, 77), ap2(brenvo::MP1 + 1, 77);
+                    t.postfilter.weight_az_pair(a.data(), g[0], g[1], ap1.data(), ap2.data(), flag);
+                    ap1.insert(ap1.end(), ap2.begin(), ap2.end());
+                    return ap1;
+                });
+}
+
+}  // namespace agc_and_weighting_tests
