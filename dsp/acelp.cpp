@@ -118,27 +118,10 @@ void decod_acelp_scalar(Word16 sign, Word16 index, Word16* cod, Word32& overflow
 // ---- The family's versions per level ----
 
 void init_acelp(AcelpKernels& t, KernelLevel level) {
-    t.cor_h = cor_h_reference;
-    t.cor_h_x = cor_h_x_reference;
-    t.d4i40_17_fast = d4i40_17_fast_reference;
-    t.decod_acelp = decod_acelp_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.cor_h = cor_h_scalar;
-    t.cor_h_x = cor_h_x_scalar;
-    t.d4i40_17_fast = d4i40_17_fast_scalar;
-    t.decod_acelp = decod_acelp_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::avx2)) {
-        t.cor_h = cor_h_avx2;
-        t.cor_h_x = cor_h_x_avx2;
-        t.d4i40_17_fast = d4i40_17_fast_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        // none yet: the portable versions
-    }
-#endif
+    BRENVO_DSP_ACELP_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, avx2, t.cor_h, cor_h_avx2);
+    BRENVO_DSP_USE(level, avx2, t.cor_h_x, cor_h_x_avx2);
+    BRENVO_DSP_USE(level, avx2, t.d4i40_17_fast, d4i40_17_fast_avx2);
 }
 
 #if defined(BRENVO_DSP_CHECK)

@@ -44,23 +44,13 @@ using D4i40 = Word16(Word16* dn, Word16* rr, const Word16* h, Word16* cod, Word1
 // and never saturate: it ends at 0.
 using DecodAcelp = void(Word16 sign, Word16 index, Word16* cod, Word32& overflow);
 
-struct AcelpKernels {
-    CorH* cor_h;
-    CorHX* cor_h_x;
-    D4i40* d4i40_17_fast;
-    DecodAcelp* decod_acelp;
-};
-
-// The versions of the level into t (acelp.cpp).
-void init_acelp(AcelpKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_acelp(AcelpKernels& t, const AcelpKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(CorH, cor_h);
-BRENVO_DSP_VERSIONS(CorHX, cor_h_x);
-BRENVO_DSP_VERSIONS(D4i40, d4i40_17_fast);
-BRENVO_DSP_VERSIONS(DecodAcelp, decod_acelp);
+// The table (acelp.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_ACELP_ENTRIES(X) \
+    X(CorH, cor_h) \
+    X(CorHX, cor_h_x) \
+    X(D4i40, d4i40_17_fast) \
+    X(DecodAcelp, decod_acelp)
+BRENVO_DSP_TABLE(AcelpKernels, acelp, BRENVO_DSP_ACELP_ENTRIES);
 
 // ---- The codebook's layout ----
 namespace acelp {

@@ -50,25 +50,10 @@ void filter_memory_scalar(const Word16* xn, const Word16* y1, const Word16* y2, 
 }
 
 void init_excitation(ExcitationKernels& t, KernelLevel level) {
-    t.build_excitation = build_excitation_reference;
-    t.pitch_removed = pitch_removed_reference;
-    t.filter_memory = filter_memory_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.build_excitation = build_excitation_scalar;
-    t.pitch_removed = pitch_removed_scalar;
-    t.filter_memory = filter_memory_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::avx2)) {
-        t.build_excitation = build_excitation_avx2;
-        t.pitch_removed = pitch_removed_avx2;
-        t.filter_memory = filter_memory_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        // none yet: the portable versions
-    }
-#endif
+    BRENVO_DSP_EXCITATION_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, avx2, t.build_excitation, build_excitation_avx2);
+    BRENVO_DSP_USE(level, avx2, t.pitch_removed, pitch_removed_avx2);
+    BRENVO_DSP_USE(level, avx2, t.filter_memory, filter_memory_avx2);
 }
 
 #if defined(BRENVO_DSP_CHECK)

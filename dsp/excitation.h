@@ -29,21 +29,12 @@ using PitchRemoved = void(const Word16* xn, const Word16* y1, Word16 gain_pit, W
 using FilterMemory = void(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
                           Word16* mem_w0, Word32& overflow);
 
-struct ExcitationKernels {
-    BuildExcitation* build_excitation;
-    PitchRemoved* pitch_removed;
-    FilterMemory* filter_memory;
-};
-
-// The versions of the level into t (excitation.cpp).
-void init_excitation(ExcitationKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_excitation(ExcitationKernels& t, const ExcitationKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(BuildExcitation, build_excitation);
-BRENVO_DSP_VERSIONS(PitchRemoved, pitch_removed);
-BRENVO_DSP_VERSIONS(FilterMemory, filter_memory);
+// The table (excitation.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_EXCITATION_ENTRIES(X) \
+    X(BuildExcitation, build_excitation) \
+    X(PitchRemoved, pitch_removed) \
+    X(FilterMemory, filter_memory)
+BRENVO_DSP_TABLE(ExcitationKernels, excitation, BRENVO_DSP_EXCITATION_ENTRIES);
 
 // With t = exc gain_pit + code gain_code the operators give round(4 t) when
 // no step saturates: L_mult and L_mac stay inside 32 bits while |2 t| does,

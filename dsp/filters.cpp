@@ -308,37 +308,16 @@ void weight_az_scalar(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& 
 // ---- The family's versions per level ----
 
 void init_filters(FilterKernels& t, KernelLevel level) {
-    t.syn_filt = syn_filt_reference;
-    t.residu = residu_reference;
-    t.pred_lt_3 = pred_lt_3_reference;
-    t.high_pass = high_pass_reference;
-    t.weight_az = weight_az_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.syn_filt = syn_filt_scalar;
-    t.residu = residu_scalar;
-    t.pred_lt_3 = pred_lt_3_scalar;
-    t.high_pass = high_pass_scalar;
-    t.weight_az = weight_az_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::sse2)) {
-        t.syn_filt = syn_filt_sse2;
-        t.residu = residu_sse2;
-        t.pred_lt_3 = pred_lt_3_sse2;
-        t.high_pass = high_pass_sse2;
-    }
-    if (at_least(level, KernelLevel::avx2)) {
-        t.syn_filt = syn_filt_avx2;
-        t.residu = residu_avx2;
-        t.pred_lt_3 = pred_lt_3_avx2;
-        t.high_pass = high_pass_avx2;
-        t.weight_az = weight_az_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        // none yet: the portable versions
-    }
-#endif
+    BRENVO_DSP_FILTERS_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, sse2, t.syn_filt, syn_filt_sse2);
+    BRENVO_DSP_USE(level, sse2, t.residu, residu_sse2);
+    BRENVO_DSP_USE(level, sse2, t.pred_lt_3, pred_lt_3_sse2);
+    BRENVO_DSP_USE(level, sse2, t.high_pass, high_pass_sse2);
+    BRENVO_DSP_USE(level, avx2, t.syn_filt, syn_filt_avx2);
+    BRENVO_DSP_USE(level, avx2, t.residu, residu_avx2);
+    BRENVO_DSP_USE(level, avx2, t.pred_lt_3, pred_lt_3_avx2);
+    BRENVO_DSP_USE(level, avx2, t.high_pass, high_pass_avx2);
+    BRENVO_DSP_USE(level, avx2, t.weight_az, weight_az_avx2);
 }
 
 #if defined(BRENVO_DSP_CHECK)

@@ -52,25 +52,14 @@ using HighPass = void(Word16* signal, int lg, const Word16* b, const Word16* a, 
 // i = 0..m, 1 <= m <= M. Only ever sets overflow.
 using WeightAz = void(const Word16* a, Word16 gamma, int m, Word16* ap, Word32& overflow);
 
-struct FilterKernels {
-    SynFilt* syn_filt;
-    Residu* residu;
-    PredLt3* pred_lt_3;
-    HighPass* high_pass;
-    WeightAz* weight_az;
-};
-
-// The versions of the level into t (filters.cpp).
-void init_filters(FilterKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_filters(FilterKernels& t, const FilterKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(SynFilt, syn_filt);
-BRENVO_DSP_VERSIONS(Residu, residu);
-BRENVO_DSP_VERSIONS(PredLt3, pred_lt_3);
-BRENVO_DSP_VERSIONS(HighPass, high_pass);
-BRENVO_DSP_VERSIONS(WeightAz, weight_az);
+// The table (filters.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_FILTERS_ENTRIES(X) \
+    X(SynFilt, syn_filt) \
+    X(Residu, residu) \
+    X(PredLt3, pred_lt_3) \
+    X(HighPass, high_pass) \
+    X(WeightAz, weight_az)
+BRENVO_DSP_TABLE(FilterKernels, filters, BRENVO_DSP_FILTERS_ENTRIES);
 
 // ---- Syn_filt ----
 // The recursion feeds each rounded output back, so it stays sample by

@@ -160,28 +160,11 @@ void dec_gain_scalar(Word16 index, const Word16* code, int L_subfr, Word16* past
 // ---- The family's versions per level ----
 
 void init_gain(GainKernels& t, KernelLevel level) {
-    t.gain_correlations = gain_correlations_reference;
-    t.gain_search = gain_search_reference;
-    t.gain_predict = gain_predict_reference;
-    t.dec_gain = dec_gain_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.gain_correlations = gain_correlations_scalar;
-    t.gain_search = gain_search_scalar;
-    t.gain_predict = gain_predict_scalar;
-    t.dec_gain = dec_gain_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::avx2)) {
-        t.gain_correlations = gain_correlations_avx2;
-        t.gain_search = gain_search_avx2;
-        t.gain_predict = gain_predict_avx2;
-        t.dec_gain = dec_gain_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        // none yet: the portable versions
-    }
-#endif
+    BRENVO_DSP_GAIN_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, avx2, t.gain_correlations, gain_correlations_avx2);
+    BRENVO_DSP_USE(level, avx2, t.gain_search, gain_search_avx2);
+    BRENVO_DSP_USE(level, avx2, t.gain_predict, gain_predict_avx2);
+    BRENVO_DSP_USE(level, avx2, t.dec_gain, dec_gain_avx2);
 }
 
 #if defined(BRENVO_DSP_CHECK)

@@ -49,23 +49,13 @@ using GainPredict = void(const Word16* past_qua_en, const Word16* code, int L_su
 using DecGain = void(Word16 index, const Word16* code, int L_subfr, Word16* past_qua_en, Word16* gain_pit,
                      Word16* gain_cod, Word32& overflow);
 
-struct GainKernels {
-    GainCorrelations* gain_correlations;
-    GainSearch* gain_search;
-    GainPredict* gain_predict;
-    DecGain* dec_gain;
-};
-
-// The versions of the level into t (gain.cpp).
-void init_gain(GainKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_gain(GainKernels& t, const GainKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(GainCorrelations, gain_correlations);
-BRENVO_DSP_VERSIONS(GainSearch, gain_search);
-BRENVO_DSP_VERSIONS(GainPredict, gain_predict);
-BRENVO_DSP_VERSIONS(DecGain, dec_gain);
+// The table (gain.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_GAIN_ENTRIES(X) \
+    X(GainCorrelations, gain_correlations) \
+    X(GainSearch, gain_search) \
+    X(GainPredict, gain_predict) \
+    X(DecGain, dec_gain)
+BRENVO_DSP_TABLE(GainKernels, gain, BRENVO_DSP_GAIN_ENTRIES);
 
 // ---- The gain correlations ----
 // With |acc[k]| <= 1 and ex ey[k] < 2^60 (products_bound) every partial sum

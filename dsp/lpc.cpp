@@ -290,27 +290,10 @@ void lsp_roots_with(ChebyshevPoints on_points, const Word16* f1, const Word16* f
 // ---- The family's versions per level ----
 
 void init_lpc(LpcKernels& t, KernelLevel level) {
-    t.autocorr = autocorr_reference;
-    t.lag_window = lag_window_reference;
-    t.levinson = levinson_reference;
-    t.lsp_roots = lsp_roots_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.autocorr = autocorr_scalar;
-    t.lag_window = lag_window_scalar;
-    t.levinson = levinson_scalar;
-    t.lsp_roots = lsp_roots_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::avx2)) {
-        t.autocorr = autocorr_avx2;
-        t.levinson = levinson_avx2;
-        t.lsp_roots = lsp_roots_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        // none yet: the portable versions
-    }
-#endif
+    BRENVO_DSP_LPC_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, avx2, t.autocorr, autocorr_avx2);
+    BRENVO_DSP_USE(level, avx2, t.levinson, levinson_avx2);
+    BRENVO_DSP_USE(level, avx2, t.lsp_roots, lsp_roots_avx2);
 }
 
 #if defined(BRENVO_DSP_CHECK)

@@ -47,23 +47,13 @@ using Levinson = bool(const Word16* Rh, const Word16* Rl, Word16* A, Word16* rc,
 using LspRoots = void(const Word16* f1, const Word16* f2, const ChebyshevScale& scale, Word16* lsp,
                       const Word16* old_lsp, Word32& overflow);
 
-struct LpcKernels {
-    Autocorr* autocorr;
-    LagWindow* lag_window;
-    Levinson* levinson;
-    LspRoots* lsp_roots;
-};
-
-// The versions of the level into t (lpc.cpp).
-void init_lpc(LpcKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_lpc(LpcKernels& t, const LpcKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(Autocorr, autocorr);
-BRENVO_DSP_VERSIONS(LagWindow, lag_window);
-BRENVO_DSP_VERSIONS(Levinson, levinson);
-BRENVO_DSP_VERSIONS(LspRoots, lsp_roots);
+// The table (lpc.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_LPC_ENTRIES(X) \
+    X(Autocorr, autocorr) \
+    X(LagWindow, lag_window) \
+    X(Levinson, levinson) \
+    X(LspRoots, lsp_roots)
+BRENVO_DSP_TABLE(LpcKernels, lpc, BRENVO_DSP_LPC_ENTRIES);
 
 // The Chebyshev series of f[1..n] at x (Q15) for the LSP root search, the
 // recursion's constants one_hi, two_x and final_shift given (Q14 result):

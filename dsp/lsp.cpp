@@ -471,40 +471,12 @@ void lsp_tdist_scalar(const Word16* wegt, const Word16* buf, Word32* L_tdist, co
 // ---- The family's versions per level ----
 
 void init_lsp(LspKernels& t, KernelLevel level) {
-    t.lsp_lsf = lsp_lsf_reference;
-    t.lsp_az = lsp_az_reference;
-    t.int_qlpc = int_qlpc_reference;
-    t.lsp_prev_extract = lsp_prev_extract_reference;
-    t.lsp_prev_compose = lsp_prev_compose_reference;
-    t.lsp_decode = lsp_decode_reference;
-    t.lsp_pre_select = lsp_pre_select_reference;
-    t.lsp_select_half = lsp_select_half_reference;
-    t.lsp_weights = lsp_weights_reference;
-    t.lsp_tdist = lsp_tdist_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.lsp_lsf = lsp_lsf_scalar;
-    t.lsp_az = lsp_az_scalar;
-    t.int_qlpc = int_qlpc_scalar;
-    t.lsp_prev_extract = lsp_prev_extract_scalar;
-    t.lsp_prev_compose = lsp_prev_compose_scalar;
-    t.lsp_decode = lsp_decode_scalar;
-    t.lsp_pre_select = lsp_pre_select_scalar;
-    t.lsp_select_half = lsp_select_half_scalar;
-    t.lsp_weights = lsp_weights_scalar;
-    t.lsp_tdist = lsp_tdist_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::avx2)) {
-        t.int_qlpc = int_qlpc_avx2;
-        t.lsp_decode = lsp_decode_avx2;
-        t.lsp_pre_select = lsp_pre_select_avx2;
-        t.lsp_select_half = lsp_select_half_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        t.lsp_pre_select = lsp_pre_select_neon;
-    }
-#endif
+    BRENVO_DSP_LSP_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, avx2, t.int_qlpc, int_qlpc_avx2);
+    BRENVO_DSP_USE(level, avx2, t.lsp_decode, lsp_decode_avx2);
+    BRENVO_DSP_USE(level, avx2, t.lsp_pre_select, lsp_pre_select_avx2);
+    BRENVO_DSP_USE(level, avx2, t.lsp_select_half, lsp_select_half_avx2);
+    BRENVO_DSP_USE(level, neon, t.lsp_pre_select, lsp_pre_select_neon);
 }
 
 #if defined(BRENVO_DSP_CHECK)

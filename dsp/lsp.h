@@ -73,35 +73,19 @@ constexpr Word16 CONST12 = 19661;  // 1.2 in Q14
 using LspTdist = void(const Word16* wegt, const Word16* buf, Word32* L_tdist, const Word16* rbuf,
                       const Word16* fgm_sum, Word32& overflow);
 
-struct LspKernels {
-    LspLsf* lsp_lsf;
-    LspAz* lsp_az;
-    IntQlpc* int_qlpc;
-    LspPrevExtract* lsp_prev_extract;
-    LspPrevCompose* lsp_prev_compose;
-    LspDecode* lsp_decode;
-    LspPreSelect* lsp_pre_select;
-    LspSelectHalf* lsp_select_half;
-    LspWeights* lsp_weights;
-    LspTdist* lsp_tdist;
-};
-
-// The versions of the level into t (lsp.cpp).
-void init_lsp(LspKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_lsp(LspKernels& t, const LspKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(LspLsf, lsp_lsf);
-BRENVO_DSP_VERSIONS(LspAz, lsp_az);
-BRENVO_DSP_VERSIONS(IntQlpc, int_qlpc);
-BRENVO_DSP_VERSIONS(LspPrevExtract, lsp_prev_extract);
-BRENVO_DSP_VERSIONS(LspPrevCompose, lsp_prev_compose);
-BRENVO_DSP_VERSIONS(LspDecode, lsp_decode);
-BRENVO_DSP_VERSIONS(LspPreSelect, lsp_pre_select);
-BRENVO_DSP_VERSIONS(LspSelectHalf, lsp_select_half);
-BRENVO_DSP_VERSIONS(LspWeights, lsp_weights);
-BRENVO_DSP_VERSIONS(LspTdist, lsp_tdist);
+// The table (lsp.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_LSP_ENTRIES(X) \
+    X(LspLsf, lsp_lsf) \
+    X(LspAz, lsp_az) \
+    X(IntQlpc, int_qlpc) \
+    X(LspPrevExtract, lsp_prev_extract) \
+    X(LspPrevCompose, lsp_prev_compose) \
+    X(LspDecode, lsp_decode) \
+    X(LspPreSelect, lsp_pre_select) \
+    X(LspSelectHalf, lsp_select_half) \
+    X(LspWeights, lsp_weights) \
+    X(LspTdist, lsp_tdist)
+BRENVO_DSP_TABLE(LspKernels, lsp, BRENVO_DSP_LSP_ENTRIES);
 
 // Get_lsp_pol: f[0..5] (Q24) of the polynomial of lsp[0], lsp[2], ...,
 // lsp[8]. Not an entry (Lsp_Az runs it within itself); its versions are

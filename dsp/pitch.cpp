@@ -203,29 +203,13 @@ Word16 pitch_search_scalar(const Word16* dn, const Word16* exc, Word16 t_min, Wo
 // ---- The family's versions per level ----
 
 void init_pitch(PitchKernels& t, KernelLevel level) {
-    t.mac_chain = mac_chain_reference;
-    t.pitch_ol = pitch_ol_reference;
-    t.pitch_search = pitch_search_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.mac_chain = mac_chain_scalar;
-    t.pitch_ol = pitch_ol_scalar;
-    t.pitch_search = pitch_search_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::sse2)) {
-        t.mac_chain = mac_chain_sse2;
-    }
-    if (at_least(level, KernelLevel::avx2)) {
-        t.mac_chain = mac_chain_avx2;
-        t.pitch_ol = pitch_ol_avx2;
-        t.pitch_search = pitch_search_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        t.mac_chain = mac_chain_neon;
-        t.pitch_ol = pitch_ol_neon;
-    }
-#endif
+    BRENVO_DSP_PITCH_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, sse2, t.mac_chain, mac_chain_sse2);
+    BRENVO_DSP_USE(level, avx2, t.mac_chain, mac_chain_avx2);
+    BRENVO_DSP_USE(level, avx2, t.pitch_ol, pitch_ol_avx2);
+    BRENVO_DSP_USE(level, avx2, t.pitch_search, pitch_search_avx2);
+    BRENVO_DSP_USE(level, neon, t.mac_chain, mac_chain_neon);
+    BRENVO_DSP_USE(level, neon, t.pitch_ol, pitch_ol_neon);
 }
 
 #if defined(BRENVO_DSP_CHECK)

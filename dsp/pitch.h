@@ -35,21 +35,12 @@ using PitchOl = Word16(const Word16* signal, Word16 pit_max, Word16 L_frame, Wor
 // steps leave it.
 using PitchSearch = Word16(const Word16* dn, const Word16* exc, Word16 t_min, Word16 t_max, Word32& overflow);
 
-struct PitchKernels {
-    MacChain* mac_chain;
-    PitchOl* pitch_ol;
-    PitchSearch* pitch_search;
-};
-
-// The versions of the level into t (pitch.cpp).
-void init_pitch(PitchKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_pitch(PitchKernels& t, const PitchKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(MacChain, mac_chain);
-BRENVO_DSP_VERSIONS(PitchOl, pitch_ol);
-BRENVO_DSP_VERSIONS(PitchSearch, pitch_search);
+// The table (pitch.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_PITCH_ENTRIES(X) \
+    X(MacChain, mac_chain) \
+    X(PitchOl, pitch_ol) \
+    X(PitchSearch, pitch_search)
+BRENVO_DSP_TABLE(PitchKernels, pitch, BRENVO_DSP_PITCH_ENTRIES);
 
 // ---- The multiply-accumulate chain ----
 // Fast versions rely on one bound: |2xy| <= x^2 + y^2, so when

@@ -232,31 +232,12 @@ Word16 agc_scalar(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain
 // ---- The family's versions per level ----
 
 void init_postfilter(PostFilterKernels& t, KernelLevel level) {
-    t.pit_pst_filt = pit_pst_filt_reference;
-    t.weight_az_pair = weight_az_pair_reference;
-    t.tilt_correlations = tilt_correlations_reference;
-    t.preemphasis = preemphasis_reference;
-    t.agc = agc_reference;
-    if (level == KernelLevel::reference) return;
-
-    t.pit_pst_filt = pit_pst_filt_scalar;
-    t.weight_az_pair = weight_az_pair_scalar;
-    t.tilt_correlations = tilt_correlations_scalar;
-    t.preemphasis = preemphasis_scalar;
-    t.agc = agc_scalar;
-#if defined(BRENVO_DSP_X86)
-    if (at_least(level, KernelLevel::avx2)) {
-        t.pit_pst_filt = pit_pst_filt_avx2;
-        t.weight_az_pair = weight_az_pair_avx2;
-        t.tilt_correlations = tilt_correlations_avx2;
-        t.preemphasis = preemphasis_avx2;
-        t.agc = agc_avx2;
-    }
-#elif defined(BRENVO_DSP_ARM)
-    if (at_least(level, KernelLevel::neon)) {
-        // none yet: the portable versions
-    }
-#endif
+    BRENVO_DSP_POSTFILTER_ENTRIES(BRENVO_DSP_PORTABLE)
+    BRENVO_DSP_USE(level, avx2, t.pit_pst_filt, pit_pst_filt_avx2);
+    BRENVO_DSP_USE(level, avx2, t.weight_az_pair, weight_az_pair_avx2);
+    BRENVO_DSP_USE(level, avx2, t.tilt_correlations, tilt_correlations_avx2);
+    BRENVO_DSP_USE(level, avx2, t.preemphasis, preemphasis_avx2);
+    BRENVO_DSP_USE(level, avx2, t.agc, agc_avx2);
 }
 
 #if defined(BRENVO_DSP_CHECK)

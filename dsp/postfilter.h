@@ -41,25 +41,14 @@ using Preemphasis = void(Word16* x, Word16 g, int n, Word16 mem, Word32& overflo
 // sig_out, left unscaled); overflow as its operators leave it.
 using Agc = Word16(const Word16* sig_in, Word16* sig_out, int n, Word16 past_gain, Word32& overflow);
 
-struct PostFilterKernels {
-    PitPstFilt* pit_pst_filt;
-    WeightAzPair* weight_az_pair;
-    TiltCorrelations* tilt_correlations;
-    Preemphasis* preemphasis;
-    Agc* agc;
-};
-
-// The versions of the level into t (postfilter.cpp).
-void init_postfilter(PostFilterKernels& t, KernelLevel level);
-#if defined(BRENVO_DSP_CHECK)
-void check_postfilter(PostFilterKernels& t, const PostFilterKernels& reference);
-#endif
-
-BRENVO_DSP_VERSIONS(PitPstFilt, pit_pst_filt);
-BRENVO_DSP_VERSIONS(WeightAzPair, weight_az_pair);
-BRENVO_DSP_VERSIONS(TiltCorrelations, tilt_correlations);
-BRENVO_DSP_VERSIONS(Preemphasis, preemphasis);
-BRENVO_DSP_VERSIONS(Agc, agc);
+// The table (postfilter.cpp fills it): its entries, in its order.
+#define BRENVO_DSP_POSTFILTER_ENTRIES(X) \
+    X(PitPstFilt, pit_pst_filt) \
+    X(WeightAzPair, weight_az_pair) \
+    X(TiltCorrelations, tilt_correlations) \
+    X(Preemphasis, preemphasis) \
+    X(Agc, agc)
+BRENVO_DSP_TABLE(PostFilterKernels, postfilter, BRENVO_DSP_POSTFILTER_ENTRIES);
 
 // agc's two parts, which agc runs within itself (no table entries; their
 // versions are here for the tests and for the fast agc versions):

@@ -88,7 +88,6 @@ TEST(LspPrevExtract, MemoriesAndPredictorsMatchReference) {
     expect_prev_extract_matches_reference("full scale", Words(M, MIN_16), high, high, Words(M, MAX_16));
 }
 
-// ---- decoder and shared filters, round six ----
 
 // Runs lsp_prev_compose with the predictor and sum where they are given (the
 // fast version knows the codec's tables by address); returns lsp and the
@@ -197,7 +196,6 @@ TEST(LspAz, OrderedAndExtremeLspsMatchReference) {
 }  // namespace lsp_az_tests
 
 namespace lsp_decode_tests {
-// ---- decoder parameters, round seven ----
 
 std::vector<Word16> ordered_lsps(int top, int step) {
     std::vector<Word16> lsp(10);
