@@ -31,6 +31,9 @@ void expand(Operators& op, Word16 buf[], Word16 gap, Word16 first, Word16 last) 
     }
 }
 
+// Every neighbouring pair, the first to the last.
+void expand_whole(Operators& op, Word16 buf[], Word16 gap) { expand(op, buf, gap, 1, M - 1); }
+
 }  // namespace
 
 // compose: the version of Lsp_prev_compose to run (the codec's chosen one,
@@ -43,8 +46,8 @@ void lsp_get_quant(Operators& op, const Word16 lspcb1[][M], const Word16 lspcb2[
     for (Word16 j = 0; j < NC; j++) buf[j] = op.add(lspcb1[code0][j], lspcb2[code1][j]);
     for (Word16 j = NC; j < M; j++) buf[j] = op.add(lspcb1[code0][j], lspcb2[code2][j]);
 
-    expand(op, buf, GAP1, 1, M - 1);
-    expand(op, buf, GAP2, 1, M - 1);
+    expand_whole(op, buf, GAP1);
+    expand_whole(op, buf, GAP2);
 
     // Prediction uses the memory as it was before this frame.
     compose(buf, lspq, fg, freq_prev, fg_sum, op.overflow_flag);
@@ -62,7 +65,7 @@ void G729ACodecBase::Lsp_expand_1(Word16 buf[], Word16 gap) { expand(*this, buf,
 
 void G729ACodecBase::Lsp_expand_2(Word16 buf[], Word16 gap) { expand(*this, buf, gap, NC, M - 1); }
 
-void G729ACodecBase::Lsp_expand_1_2(Word16 buf[], Word16 gap) { expand(*this, buf, gap, 1, M - 1); }
+void G729ACodecBase::Lsp_expand_1_2(Word16 buf[], Word16 gap) { expand_whole(*this, buf, gap); }
 
 // lsp = fg_sum * lsp_ele + sum over the four past codevectors of fg * freq_prev (Q13).
 void lsp_prev_compose_reference(const Word16* lsp_ele, Word16* lsp, const Word16 (*predictor)[M],

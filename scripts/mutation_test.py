@@ -73,7 +73,7 @@ FAULTS = [
     ("closed-loop pitch: first-subframe window one delay short", "encoder/g729aen_cod_ld8a.cpp",
      "    T0_max = add(T0_min, 6);", "    T0_max = add(T0_min, 5);"),
     ("Lsp_expand_1_2: last pair never moved apart", "common/lspgetq.cpp",
-     "expand(*this, buf, gap, 1, M - 1); }", "expand(*this, buf, gap, 1, M - 2); }"),
+     "expand(op, buf, gap, 1, M - 1); }", "expand(op, buf, gap, 1, M - 2); }"),
     ("tables: gbk2 rows 9 and 10 swapped (first, last and sum unchanged)", "tables/tab_ld8a_codebooks.cpp",
      "  {14194, 1630},\n  {15132, 4914},", "  {15132, 4914},\n  {14194, 1630},"),
 
@@ -100,7 +100,8 @@ FAULTS = [
     ("Levinson fast path: the flag of the Q12 conversion dropped", "dsp/lpc.h",
      "    overflow = flag;\n    return true;", "    overflow = 0;\n    return true;"),
     ("LSP prediction error fast path: the chain wraps instead of saturating", "dsp/lsp.cpp",
-     "t = detail::saturate32(int64_t{t} - detail::doubled_product(", "t = detail::wrap32(int64_t{t} - detail::doubled_product("),
+     "t = detail::saturate32(int64_t{t} - detail::doubled_product(freq_prev[k][j], predictor[k][j], flag), flag);",
+     "t = detail::wrap32(int64_t{t} - detail::doubled_product(freq_prev[k][j], predictor[k][j], flag));"),
     ("LSP to LSF fast path: the offset wraps instead of saturating", "dsp/lsp.cpp",
      "const Word16 offset = detail::saturate16(lsp[i] - table2[ind], hidden);",
      "const Word16 offset = static_cast<Word16>(lsp[i] - table2[ind]);"),
