@@ -33,7 +33,7 @@ extern "C" {
 #include <vector>
 
 #include "brenvo.h"
-#include "kernels.h"
+#include "dsp.h"
 #include "speech_corpus.h"
 
 namespace {

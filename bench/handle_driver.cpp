@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "brenvo.h"
-#include "kernels.h"
+#include "dsp.h"
 #include "speech_corpus.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with BRENVO_KERNEL_LEVEL=reference, scalar, ... to measure another level.
 #include <benchmark/benchmark.h>
 
-#include "kernels.h"
+#include "dsp.h"
 
 namespace {
 

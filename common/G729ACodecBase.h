@@ -1,88 +1,27 @@
 // The arithmetic and the speech-processing toolkit that encoder and decoder share.
 //
 // Every routine is written once here and acts on the calling object's own
-// overflow_flag, carry_flag and random seed, so two codec objects never
-// influence each other. The basic operators are inline (basic_op.h,
-// oper_32b.h): they are the inner loop of everything.
+// overflow_flag, carry_flag (operators.h) and random seed, so two codec
+// objects never influence each other.
 #ifndef BRENVO_G729A_CODEC_BASE_H
 #define BRENVO_G729A_CODEC_BASE_H
 
-#include "g729a_types.h"
+#include "dsp.h"
+#include "operators.h"
 
 namespace brenvo {
 
-// Memory of a second-order high-pass section: the outputs y[n-1], y[n-2] in
-// split form (31 significant bits) and the inputs x[n-1], x[n-2].
-struct HighPassMemory {
-    Word16 y2_hi = 0, y2_lo = 0, y1_hi = 0, y1_lo = 0, x0 = 0, x1 = 0;
-};
-
-class G729ACodecBase {
+class G729ACodecBase : public Operators {
 public:
-    // Saturation flag of the basic operators: 0 or 1.
-    Word32 overflow_flag = 0;
-    // Carry flag of the carry operators: 0 or 1.
-    Word32 carry_flag = 0;
     // State of Random(); per object so streams stay independent.
     Word16 seed = SEED_INIT;
 
     static constexpr Word16 SEED_INIT = 21845;
 
-    // ---- Basic operators (basic_op.h) ----
-    Word16 sature(Word32 L_var1);
-    Word16 add(Word16 var1, Word16 var2);
-    Word16 sub(Word16 var1, Word16 var2);
-    Word16 abs_s(Word16 var1);
-    Word16 negate(Word16 var1);
-    Word16 mult(Word16 var1, Word16 var2);
-    Word16 mult_r(Word16 var1, Word16 var2);
-    Word32 L_mult(Word16 var1, Word16 var2);
-    Word16 extract_h(Word32 L_var1);
-    Word16 extract_l(Word32 L_var1);
-    Word16 round(Word32 L_var1);
-    Word32 L_add(Word32 L_var1, Word32 L_var2);
-    Word32 L_sub(Word32 L_var1, Word32 L_var2);
-    Word32 L_mac(Word32 L_var3, Word16 var1, Word16 var2);
-    Word32 L_msu(Word32 L_var3, Word16 var1, Word16 var2);
-    Word16 mac_r(Word32 L_var3, Word16 var1, Word16 var2);
-    Word16 msu_r(Word32 L_var3, Word16 var1, Word16 var2);
-    Word32 L_negate(Word32 L_var1);
-    Word32 L_abs(Word32 L_var1);
-    Word32 L_deposit_h(Word16 var1);
-    Word32 L_deposit_l(Word16 var1);
-    Word32 L_shl(Word32 L_var1, Word16 var2);
-    Word32 L_shr(Word32 L_var1, Word16 var2);
-    Word32 L_shr_r(Word32 L_var1, Word16 var2);
-    Word16 shl(Word16 var1, Word16 var2);
-    Word16 shr(Word16 var1, Word16 var2);
-    Word16 shr_r(Word16 var1, Word16 var2);
-    Word16 norm_s(Word16 var1);
-    Word16 norm_l(Word32 L_var1);
-    Word16 div_s(Word16 var1, Word16 var2);
-    Word32 L_add_c(Word32 L_var1, Word32 L_var2);
-    Word32 L_sub_c(Word32 L_var1, Word32 L_var2);
-    Word32 L_macNs(Word32 L_var3, Word16 var1, Word16 var2);
-    Word32 L_msuNs(Word32 L_var3, Word16 var1, Word16 var2);
-    Word32 L_sat(Word32 L_var1);
-
-    // ---- Split-form (double precision) operators (oper_32b.h) ----
-    void L_Extract(Word32 L_32, Word16* hi, Word16* lo);
-    Word32 L_Comp(Word16 hi, Word16 lo);
-    Word32 Mpy_32(Word16 hi1, Word16 lo1, Word16 hi2, Word16 lo2);
-    Word32 Mpy_32_16(Word16 hi, Word16 lo, Word16 n);
-    Word32 Div_32(Word32 L_num, Word16 denom_hi, Word16 denom_lo);
-
-    // ---- Math functions (dspfunc.cpp) ----
-    Word32 Inv_sqrt(Word32 L_x);
-    void Log2(Word32 L_x, Word16* exponent, Word16* fraction);
-    Word32 Pow2(Word16 exponent, Word16 fraction);
-
-    // ---- Vector utilities (util.cpp) ----
-    void Set_zero(Word16 x[], Word16 L);
-    void Copy(const Word16 x[], Word16 y[], Word16 L);
+    // ---- Concealment's random numbers (util.cpp) ----
     Word16 Random();
 
-    // ---- Filters and fractional-delay interpolation (kernel calls, inline below; Weight_Az in filter.cpp) ----
+    // ---- Filters and fractional-delay interpolation (filter.cpp; the first four inline below) ----
     void Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg);
     void Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
                   Word16 update);
@@ -133,21 +72,29 @@ protected:
     G729ACodecBase& operator=(const G729ACodecBase&) = default;
 };
 
-}  // namespace brenvo
+// The statements of the LSP routines above that the DSP layer's reference
+// versions share, on operators of their own (the members run them on the
+// object's). lsp_get_quant runs the compose version given: the reference
+// within a reference, the process's chosen one for the member.
+void lsf_lsp2(Operators& op, const Word16 lsf[], Word16 lsp[], Word16 m);
+void lsp_get_quant(Operators& op, const Word16 lspcb1[][M], const Word16 lspcb2[][M], Word16 code0, Word16 code1,
+                   Word16 code2, const Word16 fg[][M], Word16 freq_prev[][M], Word16 lspq[], const Word16 fg_sum[],
+                   LspPrevCompose* compose);
+void lsp_prev_update(Operators& op, const Word16 lsp_ele[], Word16 freq_prev[][M]);
+void lsp_stability(Operators& op, Word16 buf[]);
 
-#include "basic_op.h"
-#include "kernels.h"
-#include "oper_32b.h"
+}  // namespace brenvo
 
 namespace brenvo {
 
-// The filters below are kernels (kernels/); the calls are inline, so that a
-// caller reaches the kernel in one indirect call, with no frame between.
+// The filters below are stated in filter.cpp and run through the DSP layer's
+// filters family; the calls are inline, so that a caller reaches the
+// chosen version in one indirect call, with no frame between.
 
 // y[i] = residual of x through A(z) (a in Q12); x[-10..-1] must be valid and
 // y must not overlap x[-10..lg-1].
 inline void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg) {
-    kernels().residu(a, x, y, lg, overflow_flag);
+    dsp().filters.residu(a, x, y, lg, overflow_flag);
 }
 
 // y = x through 1/A(z) from mem (oldest first). mem is read completely before
@@ -155,7 +102,7 @@ inline void G729ACodecBase::Residu(const Word16 a[], const Word16 x[], Word16 y[
 // overflow_flag is only ever set here, so callers can clear it and test after.
 inline void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 y[], Word16 lg, Word16 mem[],
                                      Word16 update) {
-    kernels().syn_filt(a, x, y, lg, mem, update, overflow_flag);
+    dsp().filters.syn_filt(a, x, y, lg, mem, update, overflow_flag);
 }
 
 // Adaptive-codebook vector: the past excitation read T0 + frac/3 samples
@@ -163,7 +110,7 @@ inline void G729ACodecBase::Syn_filt(const Word16 a[], const Word16 x[], Word16 
 // stored before the next is computed: for delays shorter than the subframe
 // the call reads its own output, which repeats the excitation periodically.
 inline void G729ACodecBase::Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word16 L_subfr) {
-    kernels().pred_lt_3(exc, T0, frac, L_subfr, overflow_flag);
+    dsp().filters.pred_lt_3(exc, T0, frac, L_subfr, overflow_flag);
 }
 
 // The second-order pole-zero section behind the encoder's input and the
@@ -174,7 +121,7 @@ inline void G729ACodecBase::Pred_lt_3(Word16 exc[], Word16 T0, Word16 frac, Word
 // output_shift, so a saturation there never feeds back.
 inline void G729ACodecBase::High_pass(Word16 signal[], Word16 lg, const Word16 b[3], const Word16 a[3],
                                       Word16 state_shift, Word16 output_shift, HighPassMemory& mem) {
-    kernels().high_pass(signal, lg, b, a, state_shift, output_shift, mem, overflow_flag);
+    dsp().filters.high_pass(signal, lg, b, a, state_shift, output_shift, mem, overflow_flag);
 }
 
 }  // namespace brenvo

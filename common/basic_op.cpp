@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "G729ACodecBase.h"
+#include "operators.h"
 
 namespace brenvo {
 namespace detail {

@@ -1,4 +1,4 @@
-// Saturating 16/32-bit operators. Included by G729ACodecBase.h only.
+// Saturating 16/32-bit operators. Included by operators.h only.
 //
 // Flag behaviour is part of the contract: add, sub, mult, mult_r (through
 // sature) and div_s write overflow_flag (1 on saturation, 0 otherwise); the
@@ -14,25 +14,12 @@ namespace brenvo {
 
 namespace detail {
 
-inline int count_leading_zeros(UWord32 x) {  // x != 0
-#if defined(__GNUC__) || defined(__clang__)
-    return __builtin_clz(x);
-#else
-    int n = 0;
-    while (!(x & 0x80000000u)) {
-        x <<= 1;
-        ++n;
-    }
-    return n;
-#endif
-}
-
 // Prints the invalid-division message and ends the process with a failure status.
 [[noreturn]] void div_s_failure(Word16 var1, Word16 var2);
 
 }  // namespace detail
 
-inline Word16 G729ACodecBase::sature(Word32 L_var1) {
+inline Word16 Operators::sature(Word32 L_var1) {
     if (L_var1 > 32767) {
         overflow_flag = 1;
         return MAX_16;
@@ -45,32 +32,32 @@ inline Word16 G729ACodecBase::sature(Word32 L_var1) {
     return static_cast<Word16>(L_var1);
 }
 
-inline Word16 G729ACodecBase::add(Word16 var1, Word16 var2) {
+inline Word16 Operators::add(Word16 var1, Word16 var2) {
     return sature(static_cast<Word32>(var1) + var2);
 }
 
-inline Word16 G729ACodecBase::sub(Word16 var1, Word16 var2) {
+inline Word16 Operators::sub(Word16 var1, Word16 var2) {
     return sature(static_cast<Word32>(var1) - var2);
 }
 
-inline Word16 G729ACodecBase::abs_s(Word16 var1) {
+inline Word16 Operators::abs_s(Word16 var1) {
     if (var1 == MIN_16) return MAX_16;
     return static_cast<Word16>(var1 < 0 ? -var1 : var1);
 }
 
-inline Word16 G729ACodecBase::negate(Word16 var1) {
+inline Word16 Operators::negate(Word16 var1) {
     return var1 == MIN_16 ? MAX_16 : static_cast<Word16>(-var1);
 }
 
-inline Word16 G729ACodecBase::mult(Word16 var1, Word16 var2) {
+inline Word16 Operators::mult(Word16 var1, Word16 var2) {
     return sature(detail::asr(static_cast<Word32>(var1) * var2, 15));
 }
 
-inline Word16 G729ACodecBase::mult_r(Word16 var1, Word16 var2) {
+inline Word16 Operators::mult_r(Word16 var1, Word16 var2) {
     return sature(detail::asr(static_cast<Word32>(var1) * var2 + 16384, 15));
 }
 
-inline Word32 G729ACodecBase::L_mult(Word16 var1, Word16 var2) {
+inline Word32 Operators::L_mult(Word16 var1, Word16 var2) {
     const Word32 p = static_cast<Word32>(var1) * var2;
     if (p == 0x40000000) {  // only -32768 * -32768
         overflow_flag = 1;
@@ -79,13 +66,13 @@ inline Word32 G729ACodecBase::L_mult(Word16 var1, Word16 var2) {
     return p * 2;
 }
 
-inline Word16 G729ACodecBase::extract_h(Word32 L_var1) {
+inline Word16 Operators::extract_h(Word32 L_var1) {
     return static_cast<Word16>(detail::asr(L_var1, 16));
 }
 
-inline Word16 G729ACodecBase::extract_l(Word32 L_var1) { return detail::low16(L_var1); }
+inline Word16 Operators::extract_l(Word32 L_var1) { return detail::low16(L_var1); }
 
-inline Word16 G729ACodecBase::round(Word32 L_var1) {
+inline Word16 Operators::round(Word32 L_var1) {
     if (L_var1 > MAX_32 - 32768) {
         overflow_flag = 1;
         return MAX_16;
@@ -93,7 +80,7 @@ inline Word16 G729ACodecBase::round(Word32 L_var1) {
     return extract_h(L_var1 + 32768);
 }
 
-inline Word32 G729ACodecBase::L_add(Word32 L_var1, Word32 L_var2) {
+inline Word32 Operators::L_add(Word32 L_var1, Word32 L_var2) {
     const int64_t s = static_cast<int64_t>(L_var1) + L_var2;
     if (s > MAX_32) {
         overflow_flag = 1;
@@ -106,7 +93,7 @@ inline Word32 G729ACodecBase::L_add(Word32 L_var1, Word32 L_var2) {
     return static_cast<Word32>(s);
 }
 
-inline Word32 G729ACodecBase::L_sub(Word32 L_var1, Word32 L_var2) {
+inline Word32 Operators::L_sub(Word32 L_var1, Word32 L_var2) {
     const int64_t s = static_cast<int64_t>(L_var1) - L_var2;
     if (s > MAX_32) {
         overflow_flag = 1;
@@ -119,36 +106,36 @@ inline Word32 G729ACodecBase::L_sub(Word32 L_var1, Word32 L_var2) {
     return static_cast<Word32>(s);
 }
 
-inline Word32 G729ACodecBase::L_mac(Word32 L_var3, Word16 var1, Word16 var2) {
+inline Word32 Operators::L_mac(Word32 L_var3, Word16 var1, Word16 var2) {
     return L_add(L_var3, L_mult(var1, var2));
 }
 
-inline Word32 G729ACodecBase::L_msu(Word32 L_var3, Word16 var1, Word16 var2) {
+inline Word32 Operators::L_msu(Word32 L_var3, Word16 var1, Word16 var2) {
     return L_sub(L_var3, L_mult(var1, var2));
 }
 
-inline Word16 G729ACodecBase::mac_r(Word32 L_var3, Word16 var1, Word16 var2) {
+inline Word16 Operators::mac_r(Word32 L_var3, Word16 var1, Word16 var2) {
     return round(L_mac(L_var3, var1, var2));
 }
 
-inline Word16 G729ACodecBase::msu_r(Word32 L_var3, Word16 var1, Word16 var2) {
+inline Word16 Operators::msu_r(Word32 L_var3, Word16 var1, Word16 var2) {
     return round(L_msu(L_var3, var1, var2));
 }
 
-inline Word32 G729ACodecBase::L_negate(Word32 L_var1) {
+inline Word32 Operators::L_negate(Word32 L_var1) {
     return L_var1 == MIN_32 ? MAX_32 : -L_var1;
 }
 
-inline Word32 G729ACodecBase::L_abs(Word32 L_var1) {
+inline Word32 Operators::L_abs(Word32 L_var1) {
     if (L_var1 == MIN_32) return MAX_32;
     return L_var1 < 0 ? -L_var1 : L_var1;
 }
 
-inline Word32 G729ACodecBase::L_deposit_h(Word16 var1) { return static_cast<Word32>(var1) * 65536; }
+inline Word32 Operators::L_deposit_h(Word16 var1) { return static_cast<Word32>(var1) * 65536; }
 
-inline Word32 G729ACodecBase::L_deposit_l(Word16 var1) { return var1; }
+inline Word32 Operators::L_deposit_l(Word16 var1) { return var1; }
 
-inline Word32 G729ACodecBase::L_shl(Word32 L_var1, Word16 var2) {
+inline Word32 Operators::L_shl(Word32 L_var1, Word16 var2) {
     if (var2 <= 0) {
         const int n = -static_cast<int>(var2);
         if (n > 30) return L_var1 < 0 ? -1 : 0;
@@ -164,20 +151,20 @@ inline Word32 G729ACodecBase::L_shl(Word32 L_var1, Word16 var2) {
     return L_var1 > 0 ? MAX_32 : MIN_32;
 }
 
-inline Word32 G729ACodecBase::L_shr(Word32 L_var1, Word16 var2) {
+inline Word32 Operators::L_shr(Word32 L_var1, Word16 var2) {
     if (var2 < 0) return L_shl(L_var1, static_cast<Word16>(-static_cast<int>(var2)));
     if (var2 >= 31) return L_var1 < 0 ? -1 : 0;
     return detail::asr(L_var1, var2);
 }
 
-inline Word32 G729ACodecBase::L_shr_r(Word32 L_var1, Word16 var2) {
+inline Word32 Operators::L_shr_r(Word32 L_var1, Word16 var2) {
     if (var2 > 31) return 0;
     Word32 r = L_shr(L_var1, var2);
     if (var2 > 0 && ((static_cast<UWord32>(L_var1) >> (var2 - 1)) & 1u)) r++;
     return r;
 }
 
-inline Word16 G729ACodecBase::shl(Word16 var1, Word16 var2) {
+inline Word16 Operators::shl(Word16 var1, Word16 var2) {
     if (var2 < 0) return shr(var1, negate(var2));  // negate: -32768 must not come back negative
     if (var1 == 0) return 0;
     if (var2 <= 15) {
@@ -188,34 +175,34 @@ inline Word16 G729ACodecBase::shl(Word16 var1, Word16 var2) {
     return var1 > 0 ? MAX_16 : MIN_16;
 }
 
-inline Word16 G729ACodecBase::shr(Word16 var1, Word16 var2) {
+inline Word16 Operators::shr(Word16 var1, Word16 var2) {
     if (var2 < 0) return shl(var1, negate(var2));
     if (var2 >= 15) return var1 < 0 ? -1 : 0;
     return static_cast<Word16>(detail::asr(var1, var2));
 }
 
-inline Word16 G729ACodecBase::shr_r(Word16 var1, Word16 var2) {
+inline Word16 Operators::shr_r(Word16 var1, Word16 var2) {
     if (var2 > 15) return 0;
     Word16 r = shr(var1, var2);
     if (var2 > 0 && ((static_cast<UWord32>(var1) >> (var2 - 1)) & 1u)) r++;
     return r;
 }
 
-inline Word16 G729ACodecBase::norm_s(Word16 var1) {
+inline Word16 Operators::norm_s(Word16 var1) {
     if (var1 == 0) return 0;
     if (var1 == -1) return 15;
     const Word32 x = var1 < 0 ? ~static_cast<Word32>(var1) : var1;  // 1..32767
     return static_cast<Word16>(detail::count_leading_zeros(static_cast<UWord32>(x)) - 17);
 }
 
-inline Word16 G729ACodecBase::norm_l(Word32 L_var1) {
+inline Word16 Operators::norm_l(Word32 L_var1) {
     if (L_var1 == 0) return 0;
     if (L_var1 == -1) return 31;
     const Word32 x = L_var1 < 0 ? ~L_var1 : L_var1;
     return static_cast<Word16>(detail::count_leading_zeros(static_cast<UWord32>(x)) - 1);
 }
 
-inline Word16 G729ACodecBase::div_s(Word16 var1, Word16 var2) {
+inline Word16 Operators::div_s(Word16 var1, Word16 var2) {
     if (var1 > var2 || var1 < 0 || var2 < 0 || var2 == 0) detail::div_s_failure(var1, var2);
     if (var1 == 0) return 0;
     if (var1 == var2) return MAX_16;
@@ -225,7 +212,7 @@ inline Word16 G729ACodecBase::div_s(Word16 var1, Word16 var2) {
     return static_cast<Word16>((static_cast<Word32>(var1) << 15) / var2);
 }
 
-inline Word32 G729ACodecBase::L_add_c(Word32 L_var1, Word32 L_var2) {
+inline Word32 Operators::L_add_c(Word32 L_var1, Word32 L_var2) {
     const Word32 carry_in = carry_flag;
     const Word32 s = detail::wrap32(static_cast<int64_t>(L_var1) + L_var2);
     const Word32 result = detail::wrap32(static_cast<int64_t>(s) + carry_in);
@@ -258,7 +245,7 @@ inline Word32 G729ACodecBase::L_add_c(Word32 L_var1, Word32 L_var2) {
     return result;
 }
 
-inline Word32 G729ACodecBase::L_sub_c(Word32 L_var1, Word32 L_var2) {
+inline Word32 Operators::L_sub_c(Word32 L_var1, Word32 L_var2) {
     if (carry_flag) {
         carry_flag = 0;
         if (L_var2 != MIN_32) return L_add_c(L_var1, -L_var2);
@@ -285,15 +272,15 @@ inline Word32 G729ACodecBase::L_sub_c(Word32 L_var1, Word32 L_var2) {
     return result;
 }
 
-inline Word32 G729ACodecBase::L_macNs(Word32 L_var3, Word16 var1, Word16 var2) {
+inline Word32 Operators::L_macNs(Word32 L_var3, Word16 var1, Word16 var2) {
     return L_add_c(L_var3, L_mult(var1, var2));
 }
 
-inline Word32 G729ACodecBase::L_msuNs(Word32 L_var3, Word16 var1, Word16 var2) {
+inline Word32 Operators::L_msuNs(Word32 L_var3, Word16 var1, Word16 var2) {
     return L_sub_c(L_var3, L_mult(var1, var2));
 }
 
-inline Word32 G729ACodecBase::L_sat(Word32 L_var1) {
+inline Word32 Operators::L_sat(Word32 L_var1) {
     if (!overflow_flag) return L_var1;
     const Word32 r = carry_flag ? MIN_32 : MAX_32;
     carry_flag = 0;

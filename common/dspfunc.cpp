@@ -1,12 +1,12 @@
 // Table-driven inverse square root, base-2 logarithm and power of two,
 // each a table look-up with linear interpolation.
-#include "G729ACodecBase.h"
+#include "operators.h"
 #include "tab_ld8a.h"
 
 namespace brenvo {
 
 // 1/sqrt(L_x) with L_x read as Q30 (result Q30). L_x <= 0 gives 1073741823.
-Word32 G729ACodecBase::Inv_sqrt(Word32 L_x) {
+Word32 Operators::Inv_sqrt(Word32 L_x) {
     Word16 exp, i, a, tmp;
     Word32 L_y;
 
@@ -33,7 +33,7 @@ Word32 G729ACodecBase::Inv_sqrt(Word32 L_x) {
 }
 
 // log2(L_x) = exponent + fraction/32768. L_x <= 0 gives (0, 0).
-void G729ACodecBase::Log2(Word32 L_x, Word16* exponent, Word16* fraction) {
+void Operators::Log2(Word32 L_x, Word16* exponent, Word16* fraction) {
     Word16 exp, i, a, tmp;
     Word32 L_y;
 
@@ -61,7 +61,7 @@ void G729ACodecBase::Log2(Word32 L_x, Word16* exponent, Word16* fraction) {
 }
 
 // 2^(exponent + fraction/32768), fraction in 0..32767, rounded.
-Word32 G729ACodecBase::Pow2(Word16 exponent, Word16 fraction) {
+Word32 Operators::Pow2(Word16 exponent, Word16 fraction) {
     Word16 exp, i, a, tmp;
     Word32 L_x;
 

@@ -1,7 +1,6 @@
 // Steps of the subframe excitation that encoder and decoder take alike, so
 // that both build exactly the same excitation history.
 #include "G729ACodecBase.h"
-#include "kernels.h"
 
 namespace brenvo {
 
@@ -23,10 +22,23 @@ Word16 G729ACodecBase::Limit_sharp(Word16 gain_pit) {
     return sharp;
 }
 
-// exc = gain_pit (Q14) * exc (Q0) + gain_code (Q1) * code (Q13), back to Q0.
+// exc = gain_pit (Q14) * exc (Q0) + gain_code (Q1) * code (Q13), back to Q0
+// (the reference version of the DSP layer's excitation family).
+void build_excitation_reference(Word16* exc, const Word16* code, Word16 gain_pit, Word16 gain_code,
+                                Word32& overflow) {
+    Operators op(overflow);
+    for (Word16 i = 0; i < L_SUBFR; i++) {
+        Word32 L_temp = op.L_mult(exc[i], gain_pit);
+        L_temp = op.L_mac(L_temp, code[i], gain_code);
+        L_temp = op.L_shl(L_temp, 1);
+        exc[i] = op.round(L_temp);
+    }
+    overflow = op.overflow_flag;
+}
+
 void G729ACodecBase::Build_excitation(Word16 exc[], const Word16 code[], Word16 gain_pit,
                                       Word16 gain_code) {
-    kernels().build_excitation(exc, code, gain_pit, gain_code, overflow_flag);
+    dsp().excitation.build_excitation(exc, code, gain_pit, gain_code, overflow_flag);
 }
 
 }  // namespace brenvo

@@ -7,7 +7,7 @@ namespace brenvo {
 namespace {
 
 // 1 + the number of ones in bits 2..7 of the index.
-Word16 parity_sum(G729ACodecBase& op, Word16 pitch_index) {
+Word16 parity_sum(Operators& op, Word16 pitch_index) {
     Word16 temp = op.shr(pitch_index, 1);
     Word16 sum = 1;
     for (int i = 0; i <= 5; i++) {

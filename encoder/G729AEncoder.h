@@ -37,8 +37,6 @@ public:
     void Lag_window(Word16 m, Word16 r_h[], Word16 r_l[]);
     void Levinson(const Word16 Rh[], const Word16 Rl[], Word16 A[], Word16 rc[]);
     void Az_lsp(const Word16 a[], Word16 lsp[], const Word16 old_lsp[]);
-    Word16 Chebps_11(Word16 x, const Word16 f[], Word16 n);
-    Word16 Chebps_10(Word16 x, const Word16 f[], Word16 n);
 
     // ---- LSP quantizer (g729aen_qua_lsp.cpp) ----
     void Lsp_encw_reset();

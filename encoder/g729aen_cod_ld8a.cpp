@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "G729AEncoder.h"
-#include "kernels.h"
 #include "rare_path.h"
 
 namespace brenvo {
@@ -13,6 +12,39 @@ namespace {
 constexpr Word16 GAMMA_TILT = 22938;  // 0.7 in Q15, tilt of the weighted-speech filter
 constexpr Word16 GPCLIP = 15564;      // 0.95 in Q14, pitch gain limit under taming
 }  // namespace
+
+// The codebook target xn2 = xn - gain_pit y1 (the reference version of the
+// DSP layer's excitation family, like the memory update below).
+void pitch_removed_reference(const Word16* xn, const Word16* y1, Word16 gain_pit, Word16* xn2, Word32& overflow) {
+    Operators op(overflow);
+    Word16 i, temp;
+    for (i = 0; i < L_SUBFR; i++) {
+        const Word32 L_temp = op.L_mult(y1[i], gain_pit);
+        temp = op.extract_h(op.L_shl(L_temp, 1));
+        xn2[i] = op.sub(xn[i], temp);
+    }
+    overflow = op.overflow_flag;
+}
+
+// The weighted error of the subframe's last 10 samples, the memory of the
+// next subframe's target: xn - (gain_pit y1 + gain_code y2).
+void filter_memory_reference(const Word16* xn, const Word16* y1, const Word16* y2, Word16 gain_pit, Word16 gain_code,
+                             Word16* mem_w0, Word32& overflow) {
+    Operators op(overflow);
+    Word16 i, j, k, temp;
+    for (i = L_SUBFR - M, j = 0; i < L_SUBFR; i++, j++) {
+        Word32 L_temp = op.L_mult(y1[i], gain_pit);
+        L_temp = op.L_shl(L_temp, 1);
+        temp = op.extract_h(L_temp);
+
+        L_temp = op.L_mult(y2[i], gain_code);
+        L_temp = op.L_shl(L_temp, 2);
+        k = op.extract_h(L_temp);
+
+        mem_w0[j] = op.sub(xn[i], op.add(temp, k));
+    }
+    overflow = op.overflow_flag;
+}
 
 void G729AEncoder::Init_Coder_ld8a() {
     new_speech = old_speech + L_WINDOW - L_FRAME;  // 160
@@ -143,8 +175,8 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
             }
         }
 
-        // Codebook target: remove the pitch contribution (kernels/subframe_update.cpp).
-        kernels().pitch_removed(xn, y1, gain_pit, xn2, overflow_flag);
+        // Codebook target: remove the pitch contribution.
+        dsp().excitation.pitch_removed(xn, y1, gain_pit, xn2, overflow_flag);
 
         index = ACELP_Code_A(xn2, h1, T0, sharp, code, y2, &sign);
         *ana++ = index;
@@ -168,7 +200,7 @@ void G729AEncoder::Coder_ld8a(Word16 ana[]) {
         update_exc_err(gain_pit, T0);
 
         // Filter memory for the next target: the last 10 samples of the error.
-        kernels().filter_memory(xn, y1, y2, gain_pit, gain_code, mem_w0, overflow_flag);
+        dsp().excitation.filter_memory(xn, y1, y2, gain_pit, gain_code, mem_w0, overflow_flag);
 
         Ap += MP1;
     }

@@ -5,7 +5,6 @@
 // c3 -2<xn,y2>, c4 2<y1,y2>. The error minimised is
 // gp^2 c0 + gp c1 + gc^2 c2 + gc c3 + gp gc c4.
 #include "G729AEncoder.h"
-#include "kernels.h"
 #include "rare_path.h"
 #include "tab_ld8a.h"
 
@@ -17,6 +16,58 @@ constexpr Word16 TAMED_BEST_PITCH = 481;     // Q9, 0.94: unquantized pitch gain
 constexpr Word16 INV_COEF = -17103;          // Q15, scale of the pre-selection coordinates
 
 }  // namespace
+
+// The error of every pre-selected pair (the reference version of the DSP
+// layer's gains family). Strict comparison: of equal distances the first
+// pair in search order stays.
+void gain_search_reference(const Word16* coeff, const Word16* coeff_lo, Word16 gcode0, Word16 cand1, Word16 cand2,
+                           Word16 tameflag, Word16* index1, Word16* index2, Word32& overflow) {
+    Operators op(overflow);
+    Word16 i, j, tmp;
+    Word16 g_pitch, g2_pitch, g_code, g2_code, g_pit_cod;
+    Word32 L_tmp, L_dist_min, L_temp, L_acc;
+
+    L_dist_min = MAX_32;
+    *index1 = cand1;
+    *index2 = cand2;
+
+    for (i = 0; i < NCAN1; i++) {
+        for (j = 0; j < NCAN2; j++) {
+            const Word16 r1 = op.add(cand1, i);
+            const Word16 r2 = op.add(cand2, j);
+            g_pitch = op.add(gbk1[r1][0], gbk2[r2][0]);  // Q14
+            if (tameflag == 1 && g_pitch >= TAMED_PITCH_LIMIT) {
+                BRENVO_RARE_PATH(TamedGainPairSkipped);
+                continue;
+            }
+
+            L_acc = op.L_deposit_l(gbk1[r1][1]);
+            L_acc = op.L_add(L_acc, op.L_deposit_l(gbk2[r2][1]));  // Q13
+            tmp = op.extract_l(op.L_shr(L_acc, 1));                // Q12
+            g_code = op.mult(gcode0, tmp);
+            g2_pitch = op.mult(g_pitch, g_pitch);
+            g2_code = op.mult(g_code, g_code);
+            g_pit_cod = op.mult(g_code, g_pitch);
+
+            L_tmp = op.Mpy_32_16(coeff[0], coeff_lo[0], g2_pitch);
+            L_temp = op.Mpy_32_16(coeff[1], coeff_lo[1], g_pitch);
+            L_tmp = op.L_add(L_tmp, L_temp);
+            L_temp = op.Mpy_32_16(coeff[2], coeff_lo[2], g2_code);
+            L_tmp = op.L_add(L_tmp, L_temp);
+            L_temp = op.Mpy_32_16(coeff[3], coeff_lo[3], g_code);
+            L_tmp = op.L_add(L_tmp, L_temp);
+            L_temp = op.Mpy_32_16(coeff[4], coeff_lo[4], g_pit_cod);
+            L_tmp = op.L_add(L_tmp, L_temp);
+
+            if (op.L_sub(L_tmp, L_dist_min) < 0) {
+                L_dist_min = L_tmp;
+                *index1 = r1;
+                *index2 = r2;
+            }
+        }
+    }
+    overflow = op.overflow_flag;
+}
 
 Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
                               const Word16 exp_g_coeff[], Word16 L_subfr, Word16* gain_pit,
@@ -127,8 +178,8 @@ Word16 G729AEncoder::Qua_gain(const Word16 code[], const Word16 g_coeff[],
         L_Extract(L_tmp, &coeff[i], &coeff_lo[i]);
     }
 
-    // The pair with the smallest error (kernels/gain_search.cpp).
-    kernels().gain_search(coeff, coeff_lo, gcode0, cand1, cand2, tameflag, &index1, &index2, overflow_flag);
+    // The pair with the smallest error.
+    dsp().gain.gain_search(coeff, coeff_lo, gcode0, cand1, cand2, tameflag, &index1, &index2, overflow_flag);
 
     // Quantized gains: gain_pit Q14, gain_cod Q1.
     *gain_pit = add(gbk1[index1][0], gbk2[index2][0]);

@@ -8,8 +8,8 @@
 # inclusive and self, then a summary table.
 #
 # Usage: scripts/count_instructions.sh [LEVEL...]
-#   LEVEL: default (the best the CPU has), reference, scalar, sse2, sse41,
-#          avx2, neon; sets BRENVO_KERNEL_LEVEL. No level: default.
+#   LEVEL: default (the best the CPU has), reference, scalar, sse2, avx2,
+#          neon; sets BRENVO_KERNEL_LEVEL. No level: default.
 # Environment: BUILD_DIR (default build-count), SPEECH_DIR (default
 #   /usr/share/codec2/raw), TOP (functions listed, default 20), RECORDINGS
 #   (names of a few recordings in SPEECH_DIR without .raw, separated by

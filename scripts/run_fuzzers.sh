@@ -2,6 +2,8 @@
 # Runs each libFuzzer target of a fuzz build (-DBRENVO_FUZZ=ON) for a bounded
 # time, starting from a scratch copy of the project's seed corpus and past
 # findings (fuzz/corpus/, fuzz/regressions/), and prints its execution count.
+# The target "dsp" stands for every DSP family's differential target
+# (dsp_<family>: every level against the reference, fuzz/fuzz_dsp.cpp).
 # A finding stops the run, prints the input in hex and keeps it in
 # BUILD_DIR/fuzz-artifacts/. The codec's own diagnostics (standard output)
 # are silenced: they would cost more time than the decoding. FUZZ_JOBS targets
@@ -13,6 +15,11 @@ build=${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS_PER_TARGET] [TARGET...]}
 seconds=${2:-60}
 shift $(( $# < 2 ? $# : 2 ))
 targets=${*:-decoder encoder handles rtp_depacketizer rtp_playout capture_reader}
+if [[ " $targets " == *" dsp "* ]]; then
+  dsp=""
+  for exe in "$build"/fuzz/fuzz_dsp_*; do dsp="$dsp ${exe##*/fuzz_}"; done
+  targets=${targets/dsp/$dsp}
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 artifacts=$(cd "$build" && pwd)/fuzz-artifacts
 work=$(mktemp -d)
@@ -28,6 +35,7 @@ max_len() {
     encoder) echo 6400 ;;
     rtp_depacketizer) echo 1500 ;;
     capture_reader) echo 16384 ;;
+    dsp_*) echo 4096 ;;
     *) echo 2048 ;;
   esac
 }

@@ -9,14 +9,14 @@
 # hits every level alike. Prints a Markdown table.
 #
 # Usage: scripts/speed_by_level.sh [LEVEL...]
-#   LEVEL: as for count_instructions.sh; default reference scalar sse2 sse41
+#   LEVEL: as for count_instructions.sh; default reference scalar sse2
 #          avx2 on x86-64. COUNT=0 leaves the instruction counts out (times only).
 # Build: build-count/ (Release, -O2), shared with count_instructions.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-count}
 passes=${PASSES:-5}
-levels=${*:-reference scalar sse2 sse41 avx2}
+levels=${*:-reference scalar sse2 avx2}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRENVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target bench_encoder bench_decoder brenvo_handle_driver >/dev/null 2>&1 || {

@@ -87,6 +87,15 @@ TEST(LspExpand, MovesCloseNeighboursApartSymmetrically) {
     }
 }
 
+// The pass reaches the last pair (entries 8 and 9) too.
+TEST(LspExpand, MovesTheLastPairApart) {
+    CodecOps op;
+    Word16 buf[10] = {2000, 4000, 6000, 8000, 10000, 12000, 14000, 16000, 20000, 20000};
+    op.Lsp_expand_1_2(buf, 10);
+    EXPECT_EQ(buf[8], 19995);
+    EXPECT_EQ(buf[9], 20005);
+}
+
 // Against the independent model (lsp_model.h), over several frames and both
 // modes: the LSFs, and the memory (the expanded codevector pushed as row 0).
 TEST(LspGetQuant, PredictsFromTheOldMemoryThenPushesTheCodevector) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cases.h"
 #include "speech_corpus.h"
 
 extern "C" int brenvo_fuzz_decoder_one_input(const uint8_t* data, size_t size);
@@ -76,3 +77,18 @@ TEST(FuzzInputs, CaptureReaderCorpusAndFindings) {
     EXPECT_GE(replay("capture_reader", brenvo_fuzz_capture_reader_one_input), 5u);
 }
 #endif
+
+// The DSP families' differential targets: their stored inputs (none is a
+// must: the targets start from nothing) agree at every level.
+TEST(FuzzInputs, DspFamiliesCorporaAndFindings) {
+    for (const dsp_cases::FamilyCases* family : dsp_cases::all_families()) {
+        const std::string target = std::string("dsp_") + family->family;
+        const std::string root = std::string(BRENVO_SOURCE_DIR) + "/fuzz/";
+        for (const char* kind : {"corpus/", "regressions/"})
+            for (const std::string& path : files_in(root + kind + target)) {
+                std::vector<unsigned char> data;
+                ASSERT_TRUE(brenvo_test::read_file(path, data)) << path;
+                EXPECT_EQ(dsp_cases::fuzz_one_input(*family, data.data(), data.size()), "") << path;
+            }
+    }
+}
