@@ -428,7 +428,7 @@ def _client(scheduler: Optional[str], workers: Optional[int], dashboard: Optiona
 # Evaluated on every worker of a scheduler given: the version of brenvo it
 # imports, or None. An expression for the built-in eval, so that asking needs
 # nothing on the worker that may be missing there.
-WORKER_BRENVO = ("(lambda spec: spec and __import__('brenvo').__version__)"
+WORKER_BRENVO = ("(lambda found: found and __import__('brenvo').__version__)"
                  "(__import__('importlib.util').util.find_spec('brenvo'))")
 
 
